@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "best_time.h"
-#include "gif/gif_encoder.h"
 #include "gif/gif_image.h"
+#include "gif/lzw/lzw_encoder.h"
 
 namespace {
 

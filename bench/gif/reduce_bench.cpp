@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "best_time.h"
-#include "gif/color_reduction.h"
-#include "gif/dib_access.h"
-#include "gif/reduction_palettes.h"
+#include "gif/color/color_reduction.h"
+#include "gif/color/dib_access.h"
+#include "gif/color/dib_reader.h"
+#include "gif/color/octree_palette.h"
+#include "gif/color/reduction_palettes.h"
 
 namespace {
 

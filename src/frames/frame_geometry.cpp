@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/classes/format.h"
-#include "platform/graphics/graphic_errors.h"
+#include "platform/imaging/graphic_errors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/graphics/graphics_types.h"
+#include "platform/imaging/pixel_types.h"
 
 // Where a picture of PictureWidth x PictureHeight lands in a frame of FrameWidth x
 // FrameHeight: the area inside the borders (percent of the frame), the picture scaled

@@ -1,10 +1,10 @@
 #include "gif/gif_sub_image.h"
 
 #include "gif/gif_bytes.h"
-#include "gif/gif_encoder.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
+#include "gif/lzw/lzw_encoder.h"
 
 TGIFSubImage::TGIFSubImage(TGIFImage* GIFImage)
     : TGIFItem(GIFImage), LocalColorMap(std::make_unique<TGIFLocalColorMap>(this)),

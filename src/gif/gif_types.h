@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "gif/color/color_types.h"
 #include "platform/classes/persistent.h"
 #include "platform/graphics/graphic.h"
 
@@ -11,27 +12,6 @@ enum TGIFVersion : uint8_t { gvUnknown, gv87a, gv89a };
 enum TGIFSeverity : uint8_t { gsInfo, gsWarning, gsError };
 enum TDisposalMethod : uint8_t { dmNone, dmNoDisposal, dmBackground, dmPrevious };
 enum TGIFCompression : uint8_t { gcLZW, gcRLE };
-enum TColorReduction : uint8_t {
-    rmNone,
-    rmWindows20,
-    rmWindows256,
-    rmWindowsGray,
-    rmMonochrome,
-    rmGrayScale,
-    rmNetscape,
-    rmQuantize,
-    rmQuantizeWindows,
-    rmPalette
-};
-enum TDitherMode : uint8_t {
-    dmNearest,
-    dmFloydSteinberg,
-    dmStucki,
-    dmSierra,
-    dmJaJuNI,
-    dmSteveArche,
-    dmBurkes
-};
 enum TGIFDrawOption : uint8_t {
     goAsync,
     goTransparent,
@@ -52,21 +32,9 @@ constexpr TGIFDrawOptions DrawOption(TGIFDrawOption Option) {
     return static_cast<TGIFDrawOptions>(1u << Option);
 }
 
-// The error of the GIF document code.
-class GIFException : public EInvalidGraphic {
-  public:
-    using EInvalidGraphic::EInvalidGraphic;
-};
-
 // Called with every warning of a document: the object that noticed it, the severity, the text.
 using TGIFWarning =
     std::function<void(TPersistent* Sender, TGIFSeverity Severity, const std::string& Message)>;
-
-struct TGIFColor {
-    uint8_t Red = 0;
-    uint8_t Green = 0;
-    uint8_t Blue = 0;
-};
 
 // The 3-character version texts written after "GIF".
 using TGIFVersionRec = char[3];

@@ -6,7 +6,7 @@
 
 #include "job/image_list_class.h"
 #include "job/path_list_storage.h"
-#include "platform/graphics/graphics_types.h"
+#include "platform/imaging/pixel_types.h"
 
 class Exception;
 class TBitmap;

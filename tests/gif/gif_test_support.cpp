@@ -1,6 +1,6 @@
 #include "gif_test_support.h"
 
-#include "gif/gif_encoder.h"
+#include "gif/lzw/lzw_encoder.h"
 
 namespace giftest {
 

@@ -5,7 +5,8 @@
 #include "platform/classes/stream.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/palettes.h"
+#include "platform/imaging/palettes.h"
+#include "platform/imaging/pixel_rows.h"
 #include "platform/picture_fixtures.h"
 
 namespace {

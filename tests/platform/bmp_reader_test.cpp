@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "platform/classes/stream.h"
-#include "platform/graphics/graphic_errors.h"
 #include "platform/imaging/bmp_reader.h"
 #include "platform/imaging/bmp_writer.h"
 #include "platform/imaging/decode_limits.h"
+#include "platform/imaging/graphic_errors.h"
 #include "platform/picture_fixtures.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/graphic_errors.h"
 #include "platform/graphics/icon.h"
+#include "platform/imaging/graphic_errors.h"
 #include "platform/imaging/icon_reader.h"
 #include "platform/picture_fixtures.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/imaging/dib_image.h"
+#include "platform/imaging/pixel_rows.h"
 
 // Where the outside corpora and our own small pictures live.
 std::string CorpusDir();

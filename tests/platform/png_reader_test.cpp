@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/graphics/graphic_errors.h"
+#include "platform/imaging/graphic_errors.h"
 #include "platform/imaging/png_reader.h"
 #include "platform/picture_fixtures.h"
 

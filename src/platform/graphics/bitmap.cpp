@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "platform/graphics/canvas.h"
-#include "platform/graphics/palettes.h"
-#include "platform/graphics/pixel_rows.h"
 #include "platform/imaging/bmp_reader.h"
 #include "platform/imaging/bmp_writer.h"
 #include "platform/imaging/decode_limits.h"
+#include "platform/imaging/palettes.h"
+#include "platform/imaging/pixel_rows.h"
 
 namespace {
 

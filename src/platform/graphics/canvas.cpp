@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
-#include "platform/graphics/pixel_rows.h"
+#include "platform/imaging/pixel_rows.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "platform/classes/exception.h"
 #include "platform/classes/persistent.h"
 #include "platform/classes/stream.h"
-#include "platform/graphics/graphic_errors.h"
-#include "platform/graphics/graphics_types.h"
+#include "platform/imaging/graphic_errors.h"
+#include "platform/imaging/pixel_types.h"
 
 class TCanvas;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/graphics/graphic_errors.h"
+#include "platform/imaging/graphic_errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/graphics/graphic_errors.h"
+#include "platform/imaging/graphic_errors.h"
 
 // Little-endian fields of a picture held in memory. Every access is checked against the
 // size; a field past the end raises EInvalidGraphic naming the picture kind.

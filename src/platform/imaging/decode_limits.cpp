@@ -1,8 +1,8 @@
 #include "platform/imaging/decode_limits.h"
 
 #include "platform/classes/format.h"
-#include "platform/graphics/graphic_errors.h"
 #include "platform/imaging/dib_image.h"
+#include "platform/imaging/graphic_errors.h"
 
 namespace {
 int64_t maxDecodeBytes = int64_t{1} << 30;

@@ -5,6 +5,7 @@
 
 #include "platform/imaging/bmp_reader.h"
 #include "platform/imaging/byte_reader.h"
+#include "platform/imaging/pixel_rows.h"
 #include "platform/imaging/png_reader.h"
 
 namespace {

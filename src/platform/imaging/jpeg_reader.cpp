@@ -8,8 +8,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "platform/graphics/graphic_errors.h"
 #include "platform/imaging/decode_limits.h"
+#include "platform/imaging/graphic_errors.h"
 
 namespace {
 

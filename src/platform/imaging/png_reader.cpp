@@ -6,8 +6,8 @@
 
 #include <png.h>
 
-#include "platform/graphics/graphic_errors.h"
 #include "platform/imaging/decode_limits.h"
+#include "platform/imaging/graphic_errors.h"
 
 namespace {
 
