@@ -54,7 +54,7 @@ std::vector<uint8_t> MakeBMP(int32_t Width, int32_t Height, uint16_t BitCount, u
 
 TEST(BMPReader, GoodSuiteFilesMatchAnIndependentDecoder) {
     const std::vector<std::string> files = FilesIn(Suite("g"));
-    if (files.empty()) GTEST_SKIP() << "bmpsuite corpus missing at " << Suite("g");
+    if (files.empty()) FAIL() << "bmpsuite corpus missing at " << Suite("g");
     // ImageMagick: Pillow 9.4 misreads 4-bit run-length files and refuses some bit fields.
     TReferenceDecoder& decoder = ReferenceDecoder(TReferenceDecoder::ImageMagick);
     if (!decoder.Available) GTEST_SKIP() << decoder.Why;
@@ -84,7 +84,7 @@ TEST(BMPReader, IndexedPicturesKeepTheirFormatAndColours) {
         {"pal8.bmp", pf8bit, 252},   {"pal8rle.bmp", pf8bit, 252}, {"pal8os2.bmp", pf8bit, 256},
         {"pal8-0.bmp", pf8bit, 256}, {"rgb16.bmp", pf15bit, 0},    {"rgb16-565.bmp", pf16bit, 0},
         {"rgb24.bmp", pf24bit, 0},   {"rgb32.bmp", pf32bit, 0},    {"rgb32bf.bmp", pf32bit, 0}};
-    if (FilesIn(Suite("g")).empty()) GTEST_SKIP() << "bmpsuite corpus missing at " << Suite("g");
+    if (FilesIn(Suite("g")).empty()) FAIL() << "bmpsuite corpus missing at " << Suite("g");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
         const TDIBImage image = ReadBMPFile(Suite("g") + "/" + c.File);
@@ -97,7 +97,7 @@ TEST(BMPReader, IndexedPicturesKeepTheirFormatAndColours) {
 
 TEST(BMPReader, QuestionableFilesDecodeOrAreRefusedWithAMessage) {
     const std::vector<std::string> files = FilesIn(Suite("q"));
-    if (files.empty()) GTEST_SKIP() << "bmpsuite corpus missing at " << Suite("q");
+    if (files.empty()) FAIL() << "bmpsuite corpus missing at " << Suite("q");
     int decoded = 0;
     for (const std::string& file : files) {
         SCOPED_TRACE(Name(file));
@@ -115,7 +115,7 @@ TEST(BMPReader, QuestionableFilesDecodeOrAreRefusedWithAMessage) {
 }
 
 TEST(BMPReader, QuestionableVariantsShowTheSamePictureAsTheGoodOnes) {
-    if (FilesIn(Suite("q")).empty()) GTEST_SKIP() << "bmpsuite corpus missing at " << Suite("q");
+    if (FilesIn(Suite("q")).empty()) FAIL() << "bmpsuite corpus missing at " << Suite("q");
     struct TCase {
         const char* Variant;
         const char* Good;
@@ -136,7 +136,7 @@ TEST(BMPReader, QuestionableVariantsShowTheSamePictureAsTheGoodOnes) {
 
 TEST(BMPReader, BadFilesAreRefusedOrReadSafely) {
     const std::vector<std::string> files = FilesIn(Suite("b"));
-    if (files.empty()) GTEST_SKIP() << "bmpsuite corpus missing at " << Suite("b");
+    if (files.empty()) FAIL() << "bmpsuite corpus missing at " << Suite("b");
     for (const std::string& file : files) {
         SCOPED_TRACE(Name(file));
         try {

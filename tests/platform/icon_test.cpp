@@ -51,7 +51,7 @@ TEST(IconReader, ThirtyTwoBitAndPNGImagesUseTheirAlpha) {
 
 TEST(IconReader, RealIconFileDecodes) {
     const std::string file = CorpusDir() + "/ico/Icon (1).ico";
-    if (ReadFileBytes(file).empty()) GTEST_SKIP() << "icon corpus missing at " << file;
+    if (ReadFileBytes(file).empty()) FAIL() << "icon corpus missing at " << file;
     const TDIBImage image = ReadIconFile(file);
     EXPECT_GT(image.Width, 0);
     EXPECT_GT(image.Height, 0);

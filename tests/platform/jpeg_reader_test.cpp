@@ -50,14 +50,14 @@ TEST(JPEGReader, OwnKindsDecodeLikeAnIndependentDecoder) {
 TEST(JPEGReader, CameraFilesDecodeCloseToAnIndependentDecoder) {
     const std::vector<std::string> files = FilesIn(CorpusDir() + "/jpeg/cameras");
     if (files.empty())
-        GTEST_SKIP() << "camera JPEG corpus missing at " << CorpusDir() << "/jpeg/cameras";
+        FAIL() << "camera JPEG corpus missing at " << CorpusDir() << "/jpeg/cameras";
     if (!ReferenceDecoder().Available) GTEST_SKIP() << ReferenceDecoder().Why;
     ExpectCloseToReference(files, 2, 0.001);
 }
 
 TEST(JPEGReader, MalformedSuiteFilesDecodeOrAreRefused) {
     const std::vector<std::string> files = FilesIn(CorpusDir() + "/jpeg/imagetestsuite");
-    if (files.empty()) GTEST_SKIP() << "JPEG imagetestsuite corpus missing";
+    if (files.empty()) FAIL() << "JPEG imagetestsuite corpus missing";
     for (const std::string& file : files) {
         SCOPED_TRACE(Name(file));
         try {
