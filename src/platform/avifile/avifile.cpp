@@ -1,5 +1,6 @@
 #include "platform/avifile/avifile.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,10 @@ class TAVIFileStream : public TAVIStream {
         return WriteChunk(false, Data, Size, Samples, Flags);
     }
     void SetHandler(FOURCC code) { file_->Riff().SetHandler(number_, code); }
+    TFrameRate Rate() const {
+        const AVISTREAMINFO& info = file_->Riff().Info(number_);
+        return {info.dwScale, info.dwRate};
+    }
     HRESULT WriteChunk(bool compressed, const uint8_t* Data, uint32_t Size, uint32_t Samples,
                        uint32_t Flags) {
         if (!file_->Riff().HasFormat(number_)) return AVIERR_BADFORMAT;
@@ -71,8 +76,9 @@ class TAVIFileStream : public TAVIStream {
     int number_;
 };
 
-// Compresses each frame and hands the chunk to the file stream below it.
-class TCompressedStream : public TAVIStream {
+// Compresses each frame and hands the chunks to the file stream below it. Frames the
+// compressor still holds are written when the stream is released.
+class TCompressedStream : public TAVIStream, private TChunkSink {
   public:
     TCompressedStream(TAVIFileStream* target, std::unique_ptr<TVideoCompressor> compressor,
                       const AVICOMPRESSOPTIONS& options)
@@ -82,31 +88,40 @@ class TCompressedStream : public TAVIStream {
 
     HRESULT SetFormat(const uint8_t* Format, uint32_t Size) override {
         TBitmapFormat input, output;
-        if (!TBitmapFormat::Parse(Format, Size, input) ||
-            !compressor_->Begin(input, options_, output))
-            return AVIERR_BADFORMAT;
-        frameBytes_ = input.RowBytes() * static_cast<uint32_t>(input.Header.biHeight < 0
-                                                                   ? -input.Header.biHeight
-                                                                   : input.Header.biHeight);
+        if (began_ || !TBitmapFormat::Parse(Format, Size, input)) return AVIERR_BADFORMAT;
+        began_ = true;
+        if (!compressor_->Begin(input, options_, target_->Rate(), output)) return AVIERR_BADFORMAT;
+        const uint64_t frameBytes =
+            static_cast<uint64_t>(input.RowBytes()) *
+            static_cast<uint32_t>(std::abs(static_cast<int64_t>(input.Header.biHeight)));
+        if (frameBytes == 0 || frameBytes > UINT32_MAX) return AVIERR_BADFORMAT;
         const std::vector<uint8_t> bytes = output.Serialize();
-        return target_->SetFormat(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const HRESULT set = target_->SetFormat(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (set == AVIERR_OK) frameBytes_ = static_cast<uint32_t>(frameBytes);
+        return set;
     }
-    HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t Samples, uint32_t Flags) override {
+    HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t, uint32_t) override {
         if (frameBytes_ == 0) return AVIERR_BADFORMAT;
         if (Size < frameBytes_) return AVIERR_BADPARAM;
-        const uint8_t* chunk = nullptr;
-        uint32_t chunkSize = 0;
-        if (!compressor_->Compress(Data, frameBytes_, chunk, chunkSize)) return AVIERR_ERROR;
-        return target_->WriteChunk(compressor_->WritesCompressedChunks(), chunk, chunkSize,
-                                   Samples, Flags | AVIIF_KEYFRAME);
+        return compressor_->Compress(Data, frameBytes_, *this);
     }
 
   private:
-    ~TCompressedStream() override { target_->Release(); }
+    ~TCompressedStream() override {
+        if (frameBytes_ != 0) compressor_->Finish(*this);
+        target_->Release();
+    }
+    // Every chunk is one frame; its key-frame flag is the compressor's.
+    HRESULT Put(const uint8_t* Data, uint32_t Size, bool KeyFrame) override {
+        return target_->WriteChunk(compressor_->WritesCompressedChunks(), Data, Size, 1,
+                                   KeyFrame ? AVIIF_KEYFRAME : 0);
+    }
+
     TAVIFileStream* target_;
     std::unique_ptr<TVideoCompressor> compressor_;
     AVICOMPRESSOPTIONS options_;
     uint32_t frameBytes_ = 0;
+    bool began_ = false;
 };
 
 } // namespace
@@ -146,8 +161,10 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* Compressed, PAVISTREAM Source,
     if (target == nullptr) return AVIERR_UNSUPPORTED;
     const TCompressorInfo* info = FindCompressor(Options->fccHandler);
     if (info == nullptr) return AVIERR_NOCOMPRESSOR;
-    *Compressed = new TCompressedStream(target, info->Create(), *Options);
-    target->SetHandler(info->Code);
+    AVICOMPRESSOPTIONS options = *Options;
+    options.fccHandler = FileCode(*info, Options->fccHandler);
+    *Compressed = new TCompressedStream(target, info->Create(), options);
+    target->SetHandler(options.fccHandler);
     return AVIERR_OK;
 }
 

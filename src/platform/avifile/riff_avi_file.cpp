@@ -91,7 +91,8 @@ HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_
         return AVIERR_FILEWRITE;
     }
     // Every piece of sound can be started from, so its chunks are key frames too.
-    index_.push_back({id, video ? Flags : Flags | AVIIF_KEYFRAME, static_cast<uint32_t>(end_ - (MoviList + 8)), Size});
+    index_.push_back({id, video ? Flags : Flags | AVIIF_KEYFRAME,
+                      static_cast<uint32_t>(end_ - (MoviList + 8)), Size});
     end_ += 8 + padded;
     stream.length += Samples;
     stream.largestChunk = std::max(stream.largestChunk, Size);

@@ -25,6 +25,9 @@ class TRiffAviFile {
     void SetHandler(int Stream, FOURCC Code) {
         streams_[static_cast<size_t>(Stream)].info.fccHandler = Code;
     }
+    const AVISTREAMINFO& Info(int Stream) const {
+        return streams_[static_cast<size_t>(Stream)].info;
+    }
     bool HasFormat(int Stream) const {
         return !streams_[static_cast<size_t>(Stream)].format.empty();
     }
