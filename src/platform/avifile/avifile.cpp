@@ -207,6 +207,6 @@ HRESULT AVISaveOptionsFree(int Streams, AVICOMPRESSOPTIONS** Options) {
     return AVIERR_OK;
 }
 
-void AVIFileSetSizeLimit(PAVIFILE File, uint64_t Bytes) {
-    if (File != nullptr) File->Riff().SetSizeLimit(Bytes);
+void AVIFileSetRiffSizeLimit(PAVIFILE File, uint64_t Bytes) {
+    if (File != nullptr) File->Riff().SetRiffSizeLimit(Bytes);
 }

@@ -39,8 +39,9 @@ FrameSet FrameSet::Smooth(int width, int height, int bits, int count) {
             uint8_t* row = set.frames[static_cast<size_t>(f)].data() +
                            static_cast<size_t>(y) * set.format.RowBytes();
             for (int x = 0; x < width; ++x) {
-                const double u = (x + 2.0 * f) / width, v = static_cast<double>(y) / height;
-                const double wave = 0.5 + 0.5 * std::sin(6.0 * u + 4.0 * v);
+                const double u = static_cast<double>(x) / width,
+                             v = static_cast<double>(y) / height;
+                const double wave = 0.5 + 0.5 * std::sin(6.0 * u + 4.0 * v + 0.15 * f);
                 uint8_t* p = row + x * bytes;
                 p[0] = static_cast<uint8_t>(40 + 170 * u * wave);
                 if (bytes == 1) continue;
@@ -79,7 +80,7 @@ WrittenFile WriteAvi(const std::string& Path, const FrameSet& Set, const WriteSe
     AVIFileInit();
     PAVIFILE file = nullptr;
     EXPECT_EQ(AVIFileOpen(&file, Path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
-    if (Settings.riffLimit != 0) AVIFileSetSizeLimit(file, Settings.riffLimit);
+    if (Settings.riffLimit != 0) AVIFileSetRiffSizeLimit(file, Settings.riffLimit);
     AVISTREAMINFO info;
     info.fccType = streamtypeVIDEO;
     info.dwScale = Settings.scale;
@@ -110,15 +111,30 @@ WrittenFile WriteAvi(const std::string& Path, const FrameSet& Set, const WriteSe
         PutLE16(wave, 16);
         PutLE16(wave, 0);
         EXPECT_EQ(AVIStreamSetFormat(sound, 0, wave.data(), 18), AVIERR_OK);
-        const Bytes& audio = *Settings.audio;
-        EXPECT_EQ(AVIStreamWrite(sound, 0, static_cast<int32_t>(audio.size() / 4), audio.data(),
-                                 static_cast<int32_t>(audio.size()), 0, nullptr, nullptr),
-                  AVIERR_OK);
     }
-    for (size_t i = 0; i < Set.frames.size() && compressed != nullptr; ++i)
+    // Piece k of the sound goes before frame k * frames / pieces.
+    const Bytes empty;
+    const Bytes& audio = Settings.audio != nullptr ? *Settings.audio : empty;
+    const size_t pieces = Settings.audio != nullptr ? static_cast<size_t>(Settings.audioPieces) : 0;
+    size_t piece = 0;
+    const auto writeSound = [&](size_t beforeFrame) {
+        while (piece < pieces && piece * Set.frames.size() / pieces <= beforeFrame) {
+            const size_t from = audio.size() / 4 * piece / pieces * 4;
+            const size_t to = audio.size() / 4 * (piece + 1) / pieces * 4;
+            EXPECT_EQ(AVIStreamWrite(sound, 0, static_cast<int32_t>((to - from) / 4),
+                                     audio.data() + from, static_cast<int32_t>(to - from), 0,
+                                     nullptr, nullptr),
+                      AVIERR_OK);
+            ++piece;
+        }
+    };
+    for (size_t i = 0; i < Set.frames.size() && compressed != nullptr; ++i) {
+        writeSound(i);
         result.writes.push_back(AVIStreamWrite(
             compressed, static_cast<int32_t>(i), 1, Set.frames[i].data(),
             static_cast<int32_t>(Set.frames[i].size()), AVIIF_KEYFRAME, nullptr, nullptr));
+    }
+    writeSound(SIZE_MAX);
     AVIStreamRelease(sound);
     AVIStreamRelease(compressed);
     AVIStreamRelease(video);

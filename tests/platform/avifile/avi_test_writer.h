@@ -36,6 +36,7 @@ struct WrittenFile {
 struct WriteSettings {
     AVICOMPRESSOPTIONS options;   // fccHandler names the compressor
     const Bytes* audio = nullptr; // 16-bit stereo at 8,000 Hz, written before the frames
+    int audioPieces = 1;          // or in as many chunks, spread over the frames
     uint64_t riffLimit = 0;       // 0 keeps the file layer's own
     uint32_t scale = 100000, rate = 2500000;
 };

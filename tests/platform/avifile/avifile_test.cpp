@@ -51,8 +51,9 @@ TEST_F(AviFile, UncompressedFramesAndSoundFormAValidRiffAvi) {
     EXPECT_EQ(Le32(avih->data, 36), 4u);
 
     const RiffChunk* hdrl = FindChunk(riff, {"hdrl"});
-    ASSERT_EQ(hdrl->children.size(), 3u);
+    ASSERT_EQ(hdrl->children.size(), 3u) << "a small file is plain AVI 1.0: no odml list";
     const RiffChunk& videoList = hdrl->children[1];
+    EXPECT_EQ(videoList.children.size(), 2u) << "and no super index";
     const RiffChunk& audioList = hdrl->children[2];
     const Bytes& vh = videoList.children[0].data;
     EXPECT_EQ(std::string(vh.begin(), vh.begin() + 8), "vidsDIB ");
@@ -120,25 +121,6 @@ TEST_F(AviFile, PaletteFramesCarryTheirColourTable) {
     const Bytes& strf = FindChunk(riff, {"hdrl", "strl", "strf"})->data;
     EXPECT_EQ(strf.size(), 40u + 1024u);
     EXPECT_EQ(Le32(strf, 32), 256u);
-}
-
-TEST_F(AviFile, WritesPastTheSizeLimitAreRefusedAndTheFileStaysComplete) {
-    const FrameSet set(16, 16, 24, 10); // 768 bytes a frame
-    WriteSettings settings;
-    settings.options.fccHandler = MakeFourCC('D', 'I', 'B', ' ');
-    settings.riffLimit = 8192 + 12 + 3 * 800;
-    const WrittenFile written = WriteAvi(path, set, settings);
-    std::vector<HRESULT> expected(10, AVIERR_FILEWRITE);
-    std::fill(expected.begin(), expected.begin() + 3, AVIERR_OK);
-    EXPECT_EQ(written.writes, expected);
-    const Bytes file = ReadBytes(path);
-    EXPECT_LE(file.size(), 8192u + 12 + 3 * 800);
-    const RiffChunk riff = ParseRiff(file);
-    EXPECT_EQ(Le32(FindChunk(riff, {"hdrl", "avih"})->data, 16), 3u);
-    EXPECT_EQ(FindChunk(riff, {"idx1"})->data.size(), 3u * 16);
-    if (ProgramAvailable("ffmpeg")) {
-        EXPECT_EQ(DecodedFrames(path).size(), 3u * 16 * 16 * 3);
-    }
 }
 
 TEST_F(AviFile, HandlesStayValidUntilTheLastIsReleased) {

@@ -1,0 +1,57 @@
+#include "platform/avifile/avi_output_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+std::unique_ptr<TAviOutputFile> TAviOutputFile::Create(const std::string& Path) {
+    const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<TAviOutputFile>(new TAviOutputFile(fd));
+}
+
+TAviOutputFile::~TAviOutputFile() {
+    Close();
+}
+
+bool TAviOutputFile::WriteAt(uint64_t Offset, std::initializer_list<Piece> Pieces) {
+    if (fd_ < 0) return false;
+    iovec pieces[8];
+    int count = 0;
+    for (const Piece& piece : Pieces) {
+        if (piece.Size == 0) continue;
+        if (count == 8) return false;
+        pieces[count++] = {const_cast<void*>(piece.Data), piece.Size};
+    }
+    // pwritev may write less than asked (a signal, the end of the space): go on from there.
+    iovec* next = pieces;
+    while (count > 0) {
+        const ssize_t put = ::pwritev(fd_, next, count, static_cast<off_t>(Offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        Offset += static_cast<uint64_t>(put);
+        size_t done = static_cast<size_t>(put);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+bool TAviOutputFile::Resize(uint64_t Size) {
+    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(Size)) == 0;
+}
+
+bool TAviOutputFile::Close() {
+    if (fd_ < 0) return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+}
