@@ -1,4 +1,5 @@
 #include "platform/avifile/libavcodec_compressor.h"
+#include "platform/avifile/yuv420_converter.h"
 
 #include <algorithm>
 #include <climits>
@@ -100,9 +101,15 @@ class TLibavcodecCompressor : public TVideoCompressor {
         frame_->width = width_;
         frame_->height = height_;
         if (av_frame_get_buffer(frame_, 0) < 0) return false;
-        scaler_ = sws_getContext(width_, height_, source, width_, height_, target, SWS_BICUBIC,
-                                 nullptr, nullptr, nullptr);
-        if (scaler_ == nullptr) return false;
+        // Planar 4:2:0 has a converter of our own, several times faster than libswscale's.
+        if (target == AV_PIX_FMT_YUV420P) {
+            yuv_ = std::make_unique<TYuv420Converter>(width_, height_, h.biBitCount,
+                                                      reinterpret_cast<const uint8_t*>(palette_));
+        } else {
+            scaler_ = sws_getContext(width_, height_, source, width_, height_, target, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
+            if (scaler_ == nullptr) return false;
+        }
 
         Output = TBitmapFormat{};
         Output.Header.biWidth = width_;
@@ -122,16 +129,22 @@ class TLibavcodecCompressor : public TVideoCompressor {
     }
 
     HRESULT Compress(const uint8_t* Bits, uint32_t Size, TChunkSink& Sink) override {
-        if (scaler_ == nullptr || finished_) return AVIERR_ERROR;
+        if ((scaler_ == nullptr && !yuv_) || finished_) return AVIERR_ERROR;
         if (static_cast<uint64_t>(stride_) * height_ > Size) return AVIERR_BADPARAM;
         if (av_frame_make_writable(frame_) < 0) return AVIERR_MEMORY;
         // Rows bottom-up are read from the last one with a negative stride.
-        const uint8_t* planes[4] = {bottomUp_ ? Bits + static_cast<size_t>(height_ - 1) * stride_
-                                              : Bits,
-                                    reinterpret_cast<const uint8_t*>(palette_), nullptr, nullptr};
-        const int strides[4] = {bottomUp_ ? -static_cast<int>(stride_) : static_cast<int>(stride_),
-                                0, 0, 0};
-        sws_scale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+        const uint8_t* top = bottomUp_ ? Bits + static_cast<size_t>(height_ - 1) * stride_ : Bits;
+        const int step = bottomUp_ ? -static_cast<int>(stride_) : static_cast<int>(stride_);
+        if (yuv_) {
+            yuv_->Convert(top, step,
+                          {{frame_->data[0], frame_->data[1], frame_->data[2]},
+                           {frame_->linesize[0], frame_->linesize[1], frame_->linesize[2]}});
+        } else {
+            const uint8_t* planes[4] = {top, reinterpret_cast<const uint8_t*>(palette_), nullptr,
+                                        nullptr};
+            const int strides[4] = {step, 0, 0, 0};
+            sws_scale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+        }
         frame_->pts = nextFrame_++;
         frame_->quality = frameQuality_;
         frame_->pict_type = AV_PICTURE_TYPE_NONE;
@@ -152,6 +165,11 @@ class TLibavcodecCompressor : public TVideoCompressor {
         context_->width = width_;
         context_->height = height_;
         context_->pix_fmt = target;
+        if (target == AV_PIX_FMT_YUV420P) {
+            // What the converter makes, for the codecs that can say so (the VUI of H.264).
+            context_->colorspace = AVCOL_SPC_SMPTE170M;
+            context_->color_range = AVCOL_RANGE_MPEG;
+        }
         context_->time_base = FrameDuration(rate);
         context_->framerate = av_inv_q(context_->time_base);
         context_->max_b_frames = 0; // AVI keeps frames in the order they are shown
@@ -214,6 +232,7 @@ class TLibavcodecCompressor : public TVideoCompressor {
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* scaler_ = nullptr;
+    std::unique_ptr<TYuv420Converter> yuv_;
     uint32_t palette_[256] = {};
     int width_ = 0, height_ = 0;
     uint32_t stride_ = 0;
