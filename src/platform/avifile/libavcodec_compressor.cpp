@@ -82,6 +82,8 @@ class TLibavcodecCompressor : public TVideoCompressor {
         }
         width_ = h.biWidth;
         height_ = std::abs(h.biHeight);
+        // Refused before the encoder sees them: some leak what they set up when they refuse.
+        if (width_ % codec_.SizeMultiple != 0 || height_ % codec_.SizeMultiple != 0) return false;
         bottomUp_ = h.biHeight > 0;
         stride_ = Input.RowBytes();
 

@@ -27,6 +27,7 @@ struct TLibavcodecCodec {
     uint32_t DefaultQuality; // the quality that stands for the codec's own default
     bool HasDataRate;        // a data rate turns the quality setting into a bit-rate target
     TKeyFrameSetting KeyFrames;
+    int SizeMultiple; // width and height must be multiples of this
 };
 
 // Whether the installed libavcodec has this encoder.

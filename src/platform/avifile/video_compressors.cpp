@@ -12,48 +12,72 @@ constexpr FOURCC Code(const char (&text)[5]) {
 }
 
 // The codecs on libavcodec. Quality defaults: quantiser 4 for the MPEG-4 family, rate
-// factor 23 for H.264 (the encoders' usual choices), quantiser 2 for Cinepak.
-constexpr TLibavcodecCodec Mpeg4{"mpeg4",
-                                 "yuv420p",
-                                 24,
-                                 TQualityScale::QuantiserScale,
-                                 9000,
-                                 true,
-                                 TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec H264{"libx264",
-                                "yuv420p",
-                                24,
-                                TQualityScale::RateFactor,
-                                5600,
-                                true,
-                                TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec HuffYuv{
-    "huffyuv", "rgb24", 24, TQualityScale::None, 0, false, TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec Ffv1{
-    "ffv1", "bgr0", 32, TQualityScale::None, 0, false, TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec MsMpeg4v2{"msmpeg4v2",
-                                     "yuv420p",
-                                     24,
-                                     TQualityScale::QuantiserScale,
-                                     9000,
-                                     true,
-                                     TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec MsMpeg4v3{"msmpeg4",
-                                     "yuv420p",
-                                     24,
-                                     TQualityScale::QuantiserScale,
-                                     9000,
-                                     true,
-                                     TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec Cinepak{"cinepak",
-                                   "rgb24",
-                                   24,
-                                   TQualityScale::QuantiserScale,
-                                   9667,
-                                   false,
-                                   TKeyFrameSetting::GroupOfPictures};
-constexpr TLibavcodecCodec MsVideo1{
-    "msvideo1", "rgb555le", 16, TQualityScale::None, 0, false, TKeyFrameSetting::KeyFrameDistance};
+// factor 23 for H.264 (the encoders' usual choices), quantiser 2 for Cinepak. H.264 in 4:2:0
+// needs even sizes; Cinepak and Microsoft Video 1 code blocks of 4x4 pixels.
+constexpr TLibavcodecCodec Mpeg4{.Encoder = "mpeg4",
+                                 .PixelFormat = "yuv420p",
+                                 .BitCount = 24,
+                                 .Quality = TQualityScale::QuantiserScale,
+                                 .DefaultQuality = 9000,
+                                 .HasDataRate = true,
+                                 .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                 .SizeMultiple = 1};
+constexpr TLibavcodecCodec H264{.Encoder = "libx264",
+                                .PixelFormat = "yuv420p",
+                                .BitCount = 24,
+                                .Quality = TQualityScale::RateFactor,
+                                .DefaultQuality = 5600,
+                                .HasDataRate = true,
+                                .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                .SizeMultiple = 2};
+constexpr TLibavcodecCodec HuffYuv{.Encoder = "huffyuv",
+                                   .PixelFormat = "rgb24",
+                                   .BitCount = 24,
+                                   .Quality = TQualityScale::None,
+                                   .DefaultQuality = 0,
+                                   .HasDataRate = false,
+                                   .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                   .SizeMultiple = 1};
+constexpr TLibavcodecCodec Ffv1{.Encoder = "ffv1",
+                                .PixelFormat = "bgr0",
+                                .BitCount = 32,
+                                .Quality = TQualityScale::None,
+                                .DefaultQuality = 0,
+                                .HasDataRate = false,
+                                .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                .SizeMultiple = 1};
+constexpr TLibavcodecCodec MsMpeg4v2{.Encoder = "msmpeg4v2",
+                                     .PixelFormat = "yuv420p",
+                                     .BitCount = 24,
+                                     .Quality = TQualityScale::QuantiserScale,
+                                     .DefaultQuality = 9000,
+                                     .HasDataRate = true,
+                                     .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                     .SizeMultiple = 1};
+constexpr TLibavcodecCodec MsMpeg4v3{.Encoder = "msmpeg4",
+                                     .PixelFormat = "yuv420p",
+                                     .BitCount = 24,
+                                     .Quality = TQualityScale::QuantiserScale,
+                                     .DefaultQuality = 9000,
+                                     .HasDataRate = true,
+                                     .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                     .SizeMultiple = 1};
+constexpr TLibavcodecCodec Cinepak{.Encoder = "cinepak",
+                                   .PixelFormat = "rgb24",
+                                   .BitCount = 24,
+                                   .Quality = TQualityScale::QuantiserScale,
+                                   .DefaultQuality = 9667,
+                                   .HasDataRate = false,
+                                   .KeyFrames = TKeyFrameSetting::GroupOfPictures,
+                                   .SizeMultiple = 4};
+constexpr TLibavcodecCodec MsVideo1{.Encoder = "msvideo1",
+                                    .PixelFormat = "rgb555le",
+                                    .BitCount = 16,
+                                    .Quality = TQualityScale::None,
+                                    .DefaultQuality = 0,
+                                    .HasDataRate = false,
+                                    .KeyFrames = TKeyFrameSetting::KeyFrameDistance,
+                                    .SizeMultiple = 4};
 
 TCompressorInfo OnLibavcodec(FOURCC code, std::vector<FOURCC> others, const char* name,
                              const TLibavcodecCodec& codec) {
