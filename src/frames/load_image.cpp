@@ -2,11 +2,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <new>
 #include <string>
 #include <unistd.h>
 
 #include "frames/picture_file.h"
+#include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
 #include "platform/graphics/bitmap.h"
@@ -121,25 +121,20 @@ int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName) {
             Format("\nERROR: Unable to load image file \"%s\". The file path does not exist, or "
                    "file size is zero. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
                    FileName);
-        ShowErrorWindow(message.c_str());
-        WriteOutput(message.c_str());
+        ReportError(message.c_str(), TReportOrder::WindowThenText);
         return 2;
     }
-    auto fail = [&](const Exception& E) {
-        ReportException(E);
-        const std::string message = Format(
-            "\nERROR: Unable to load image file \"%s\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
-            LowerCaseAscii(FileName).c_str());
-        ShowErrorWindow(message.c_str());
-        WriteOutput(message.c_str());
-        return 1;
-    };
-    try {
-        ReadPictureFile(*Holder, FileName);
-    } catch (const Exception& E) {
-        return fail(E);
-    } catch (const std::bad_alloc&) {
-        return fail(EOutOfMemory("Out of memory"));
-    }
-    return 0;
+    return RunGuarded(
+        *this,
+        [&] {
+            ReadPictureFile(*Holder, FileName);
+            return 0;
+        },
+        [&] {
+            const std::string message = Format("\nERROR: Unable to load image file \"%s\". - "
+                                               "IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
+                                               LowerCaseAscii(FileName).c_str());
+            ReportError(message.c_str(), TReportOrder::WindowThenText);
+            return 1;
+        });
 }

@@ -54,8 +54,7 @@ class OptionReader {
         ++job_.WarningCount;
     }
     int Fail(const char* text, int exitCode) {
-        job_.WriteOutput(text);
-        job_.ShowErrorWindow(text);
+        job_.ReportError(text, TReportOrder::TextThenWindow);
         return exitCode;
     }
     bool Fits(const char* value, size_t fieldSize, const char* option) {
@@ -297,21 +296,22 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
     if (const int i = FindArgument("-lf", "-LF", argc, argv); i != 0) {
         if (i + 1 >= argc) {
             if (Driver.ShowErrorWindows)
-                ShowMessageWindow("ERROR: Please include a file name after the log command (i.e. "
+                ShowMessageWindow(ErrorCaption,
+                                  "ERROR: Please include a file name after the log command (i.e. "
                                   "[-lf Vntrl.log] or "
                                   "[-lf c:\\Vntrl.log])",
                                   mtError, mbOK);
             return 3;
         }
         auto report = [&Driver](const char* text) {
-            WriteOutput(Driver, text);
-            ShowErrorWindow(Driver, text);
+            ReportError(Driver, text, TReportOrder::TextThenWindow);
         };
         if (!FitsField(argv[i + 1], sizeof Driver.LogFile, argv[i], report)) return ExitTooLong;
         CopyField(Driver.LogFile, argv[i + 1]);
         if (!OpenLog(Driver)) {
             if (Driver.ShowErrorWindows)
                 ShowMessageWindow(
+                    ErrorCaption,
                     "ERROR: Unable to open log file for writing. Please make sure that the disk is "
                     "accessible.",
                     mtError, mbOK);
@@ -321,9 +321,8 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
     if (const int i = FindArgument("-mi", "-MI", argc, argv); i != 0) {
         Driver.MaxImages = i + 1 < argc ? ReadInteger(argv[i + 1]) : 0;
         if (Driver.MaxImages < 1) {
-            const char* text = "\nValue of -mi is not valid. - main()\n\n";
-            ShowErrorWindow(Driver, text);
-            WriteOutput(Driver, text);
+            ReportError(Driver, "\nValue of -mi is not valid. - main()\n\n",
+                        TReportOrder::WindowThenText);
             return 5;
         }
     }
@@ -356,10 +355,7 @@ std::string DeriveOutputFolder(const char* OutputFile, const std::string& Curren
 
 int ReadRequiredCommands(DRIVER_STATE&, IMAGE_TO_VIDEO_CLASS& Job, int argc, char** argv) {
     constexpr size_t PathSize = IMAGE_TO_VIDEO_CLASS::PathFieldSize;
-    auto fail = [&Job](const char* text) {
-        Job.WriteOutput(text);
-        Job.ShowErrorWindow(text);
-    };
+    auto fail = [&Job](const char* text) { Job.ReportError(text, TReportOrder::TextThenWindow); };
     const char* noInput =
         "\nERROR: No image input was specified. Pleasespecify an input. - main()\n\n";
     if (const int i = FindArgument("/p", "/P", argc, argv); i != 0) {
@@ -380,10 +376,9 @@ int ReadRequiredCommands(DRIVER_STATE&, IMAGE_TO_VIDEO_CLASS& Job, int argc, cha
         Job.UseListFile = true;
     }
     if (argc < 4) {
-        const char* text =
-            "\nNo output file name was specified. Pleasespecify an output file name. - main()\n\n";
-        Job.ShowErrorWindow(text);
-        Job.WriteOutput(text);
+        Job.ReportError(
+            "\nNo output file name was specified. Pleasespecify an output file name. - main()\n\n",
+            TReportOrder::WindowThenText);
         return 10;
     }
     if (!FitsField(argv[3], PathSize, "the output name", fail)) return ExitTooLong;

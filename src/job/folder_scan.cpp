@@ -171,8 +171,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromDir(const char* Folder) {
         if (result == ScanFailed) {
             const char* text = "\n\nERROR: Error occured while searching for files. - "
                                "IMAGE_TO_VIDEO_CLASS::AddImagesFromDir()\n\n";
-            WriteOutput(text);
-            ShowErrorWindow(text);
+            ReportError(text, TReportOrder::TextThenWindow);
             return 2;
         }
         if (result == ScanAborted) return -1;
@@ -184,8 +183,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromDir(const char* Folder) {
     auto failed = [this] {
         const char* text = "\nERROR: Error occured while loading images from folder. - "
                            "IMAGE_TO_VIDEO_CLASS::AddImagesFromDir()\n\n";
-        WriteOutput(text);
-        ShowErrorWindow(text);
+        ReportError(text, TReportOrder::TextThenWindow);
         return 1;
     };
     return RunGuarded(*this, scan, failed);

@@ -6,9 +6,9 @@
 
 #include "job/image_list_class.h"
 #include "job/path_list_storage.h"
+#include "job/reporting.h"
 #include "platform/imaging/pixel_types.h"
 
-class Exception;
 class TBitmap;
 class TImage;
 
@@ -85,9 +85,8 @@ class IMAGE_TO_VIDEO_CLASS {
     // A progress step: LogLine to the log only (when open), ConsoleText and a carriage
     // return to the console only.
     void WriteProgress(const char* LogLine, const char* ConsoleText);
-    // The first half of every exception handler: the standard exception window (when
-    // windows are shown) and "\nERROR: " with the message on the console.
-    void ReportException(const Exception& E);
+    // An operation's own error text: WriteOutput and ShowErrorWindow in Order.
+    void ReportError(const char* Text, TReportOrder Order);
 
     // Gathering and ordering the pictures.
     int AddImagesFromFile(const char* FileName);

@@ -86,12 +86,10 @@ std::string ReadPath(std::FILE* file, int& read) {
 int IMAGE_TO_VIDEO_CLASS::AddImagesFromFile(const char* FileName) {
     ListFile file;
     auto windowAndText = [this](const char* text) {
-        ShowErrorWindow(text);
-        WriteOutput(text);
+        ReportError(text, TReportOrder::WindowThenText);
     };
     auto textAndWindow = [this](const char* text) {
-        WriteOutput(text);
-        ShowErrorWindow(text);
+        ReportError(text, TReportOrder::TextThenWindow);
     };
     auto read = [&]() -> int {
         WriteOutput(Format("\nLoading image paths from file: %s...\n", FileName).c_str());
