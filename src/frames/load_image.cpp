@@ -15,6 +15,7 @@
 #include "platform/graphics/jpeg_image.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/picture.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -38,13 +39,6 @@ constexpr TSignature Signatures[] = {
     {0, "\xD7\xCD\xC6\x9A\x00\x00", 6, ".wmf"},
     {0, "\x01\x00\x09\x00\x00\x03", 6, ".wmf"},
 };
-
-std::string LowerCaseAscii(const char* text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
 
 // The kind the file's first bytes name, or the extension as it stands when the file
 // cannot be opened or no signature matches.

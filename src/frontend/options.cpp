@@ -9,14 +9,11 @@
 #include "platform/classes/format.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
 constexpr int ExitTooLong = 17;
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // A value longer than the field it goes to ends the run; the text names the option.
 template <typename Report>
@@ -381,7 +378,7 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
 std::string DeriveOutputFolder(const char* OutputFile, const std::string& CurrentFolder) {
     const std::string name(OutputFile, strnlen(OutputFile, IMAGE_TO_VIDEO_CLASS::PathFieldSize));
     std::string part;
-    const size_t separator = name.find_last_of("\\/");
+    const size_t separator = LastPathSeparator(name);
     if (separator != std::string::npos) {
         const bool driveRoot = (separator == 1 || separator == 2) &&
                                ((name.size() > 1 && name[1] == ':') || name.rfind("\\\\", 0) == 0);
@@ -391,13 +388,14 @@ std::string DeriveOutputFolder(const char* OutputFile, const std::string& Curren
     std::string folder;
     if (part.empty()) {
         folder = CurrentFolder;
-    } else if (!IsSeparator(part[0]) &&
-               (part.size() < 2 || (part[1] != ':' && !IsSeparator(part[1])))) {
+    } else if (!IsPathSeparator(part[0]) &&
+               (part.size() < 2 || (part[1] != ':' && !IsPathSeparator(part[1])))) {
         folder = CurrentFolder + "/" + part;
     } else {
         folder = part;
     }
-    if (folder.size() >= 2 && folder[1] == ':' && (folder.size() < 3 || !IsSeparator(folder[2])))
+    if (folder.size() >= 2 && folder[1] == ':' &&
+        (folder.size() < 3 || !IsPathSeparator(folder[2])))
         folder = folder.substr(0, 2) + "\\" + folder.substr(2);
     return folder;
 }

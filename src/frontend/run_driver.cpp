@@ -10,6 +10,7 @@
 #include "platform/classes/format.h"
 #include "platform/system/clock.h"
 #include "platform/system/console.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ComputeProgramFolder(DRIVER_STATE& Driver, const char* programPath) {
     std::strncpy(path, programPath, sizeof path - 1);
     const char* separator = nullptr;
     for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/') separator = p;
+        if (IsPathSeparator(*p)) separator = p;
     if (separator == nullptr) {
         Driver.ProgramFolder[0] = '\0';
         return;

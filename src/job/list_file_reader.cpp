@@ -6,6 +6,7 @@
 #include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -58,9 +59,9 @@ bool ReadCount(std::FILE* file, int& count) {
     while (c == ' ' || (c >= '\t' && c <= '\r'));
     const bool negative = c == '-';
     if (c == '+' || c == '-') c = std::getc(file);
-    if (c < '0' || c > '9') return false;
+    if (!IsAsciiDigit(static_cast<char>(c))) return false;
     long long value = 0;
-    for (; c >= '0' && c <= '9'; c = std::getc(file))
+    for (; IsAsciiDigit(static_cast<char>(c)); c = std::getc(file))
         value = std::min(value * 10 + (c - '0'), 1LL << 31);
     if (c != EOF) std::ungetc(c, file);
     count =

@@ -11,6 +11,7 @@
 #include "platform/graphics/jpeg_image.h"
 #include "platform/graphics/picture.h"
 #include "platform/picture_fixtures.h"
+#include "platform/system/ascii_text.h"
 #include "support/window_recorder.h"
 
 namespace {
@@ -39,13 +40,8 @@ class LoadImageTest : public testing::Test {
         WriteFileBytes(path, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
         return path;
     }
-    static std::string Lower(std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
     std::string LoadFailure(const std::string& Path) {
-        return "\nERROR: Unable to load image file \"" + Lower(Path) +
+        return "\nERROR: Unable to load image file \"" + LowerCaseAscii(Path) +
                "\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n";
     }
 
