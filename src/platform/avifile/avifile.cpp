@@ -161,9 +161,11 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* Compressed, PAVISTREAM Source,
     if (target == nullptr) return AVIERR_UNSUPPORTED;
     const TCompressorInfo* info = FindCompressor(Options->fccHandler);
     if (info == nullptr) return AVIERR_NOCOMPRESSOR;
+    std::unique_ptr<TVideoCompressor> compressor = info->Create();
+    if (!compressor) return AVIERR_NOCOMPRESSOR;
     AVICOMPRESSOPTIONS options = *Options;
     options.fccHandler = FileCode(*info, Options->fccHandler);
-    *Compressed = new TCompressedStream(target, info->Create(), options);
+    *Compressed = new TCompressedStream(target, std::move(compressor), options);
     target->SetHandler(options.fccHandler);
     return AVIERR_OK;
 }

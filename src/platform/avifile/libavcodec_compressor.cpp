@@ -5,25 +5,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
-#include <libavutil/rational.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/avifile/libav_library.h"
 
 namespace {
-
-// The libraries write notes and statistics to standard error; the tool's console is its own.
-void QuietLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
-}
 
 bool Supports(const AVCodec* encoder, AVPixelFormat format) {
     if (encoder->pix_fmts == nullptr) return true;
@@ -47,29 +32,29 @@ AVPixelFormat SourceFormat(uint16_t bitCount) {
 
 // One frame's time, as small a fraction as the codecs take (MPEG-4 allows a denominator
 // of at most 65,535).
-AVRational FrameDuration(TFrameRate rate) {
+AVRational FrameDuration(const TLibav& lib, TFrameRate rate) {
     if (rate.Scale == 0 || rate.Rate == 0) return AVRational{1, 25};
     AVRational duration{1, 25};
-    av_reduce(&duration.num, &duration.den, rate.Scale, rate.Rate, 65535);
+    lib.Reduce(&duration.num, &duration.den, rate.Scale, rate.Rate, 65535);
     if (duration.num <= 0 || duration.den <= 0) return AVRational{1, 25};
     return duration;
 }
 
 class TLibavcodecCompressor : public TVideoCompressor {
   public:
-    explicit TLibavcodecCompressor(const TLibavcodecCodec& codec) : codec_(codec) {}
+    TLibavcodecCompressor(const TLibav& lib, const TLibavcodecCodec& codec)
+        : lib_(lib), codec_(codec) {}
     ~TLibavcodecCompressor() override {
-        sws_freeContext(scaler_);
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&context_);
+        lib_.SwsFreeContext(scaler_);
+        lib_.FrameFree(&frame_);
+        lib_.PacketFree(&packet_);
+        lib_.FreeContext(&context_);
     }
     TLibavcodecCompressor(const TLibavcodecCompressor&) = delete;
     TLibavcodecCompressor& operator=(const TLibavcodecCompressor&) = delete;
 
     bool Begin(const TBitmapFormat& Input, const AVICOMPRESSOPTIONS& Options, TFrameRate Rate,
                TBitmapFormat& Output) override {
-        QuietLibraries();
         const BITMAPINFOHEADER& h = Input.Header;
         const AVPixelFormat source = SourceFormat(h.biBitCount);
         if (context_ != nullptr || h.biCompression != BI_RGB || source == AV_PIX_FMT_NONE ||
@@ -87,29 +72,29 @@ class TLibavcodecCompressor : public TVideoCompressor {
         bottomUp_ = h.biHeight > 0;
         stride_ = Input.RowBytes();
 
-        const AVCodec* encoder = avcodec_find_encoder_by_name(codec_.Encoder);
-        const AVPixelFormat target = av_get_pix_fmt(codec_.PixelFormat);
+        const AVCodec* encoder = lib_.FindEncoderByName(codec_.Encoder);
+        const AVPixelFormat target = lib_.GetPixFmt(codec_.PixelFormat);
         if (encoder == nullptr || target == AV_PIX_FMT_NONE || !Supports(encoder, target))
             return false;
-        context_ = avcodec_alloc_context3(encoder);
+        context_ = lib_.AllocContext(encoder);
         if (context_ == nullptr) return false;
         Configure(Options, Rate, target);
-        if (avcodec_open2(context_, encoder, nullptr) < 0) return false;
+        if (lib_.Open(context_, encoder, nullptr) < 0) return false;
 
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+        frame_ = lib_.FrameAlloc();
+        packet_ = lib_.PacketAlloc();
         if (frame_ == nullptr || packet_ == nullptr) return false;
         frame_->format = target;
         frame_->width = width_;
         frame_->height = height_;
-        if (av_frame_get_buffer(frame_, 0) < 0) return false;
+        if (lib_.FrameGetBuffer(frame_, 0) < 0) return false;
         // Planar 4:2:0 has a converter of our own, several times faster than libswscale's.
         if (target == AV_PIX_FMT_YUV420P) {
             yuv_ = std::make_unique<TYuv420Converter>(width_, height_, h.biBitCount,
                                                       reinterpret_cast<const uint8_t*>(palette_));
         } else {
-            scaler_ = sws_getContext(width_, height_, source, width_, height_, target, SWS_BICUBIC,
-                                     nullptr, nullptr, nullptr);
+            scaler_ = lib_.SwsGetContext(width_, height_, source, width_, height_, target,
+                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
             if (scaler_ == nullptr) return false;
         }
 
@@ -133,7 +118,7 @@ class TLibavcodecCompressor : public TVideoCompressor {
     HRESULT Compress(const uint8_t* Bits, uint32_t Size, TChunkSink& Sink) override {
         if ((scaler_ == nullptr && !yuv_) || finished_) return AVIERR_ERROR;
         if (static_cast<uint64_t>(stride_) * height_ > Size) return AVIERR_BADPARAM;
-        if (av_frame_make_writable(frame_) < 0) return AVIERR_MEMORY;
+        if (lib_.FrameMakeWritable(frame_) < 0) return AVIERR_MEMORY;
         // Rows bottom-up are read from the last one with a negative stride.
         const uint8_t* top = bottomUp_ ? Bits + static_cast<size_t>(height_ - 1) * stride_ : Bits;
         const int step = bottomUp_ ? -static_cast<int>(stride_) : static_cast<int>(stride_);
@@ -145,20 +130,20 @@ class TLibavcodecCompressor : public TVideoCompressor {
             const uint8_t* planes[4] = {top, reinterpret_cast<const uint8_t*>(palette_), nullptr,
                                         nullptr};
             const int strides[4] = {step, 0, 0, 0};
-            sws_scale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+            lib_.SwsScale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
         }
         frame_->pts = nextFrame_++;
         frame_->quality = frameQuality_;
         frame_->pict_type = AV_PICTURE_TYPE_NONE;
-        if (avcodec_send_frame(context_, frame_) < 0) return AVIERR_ERROR;
+        if (lib_.SendFrame(context_, frame_) < 0) return AVIERR_ERROR;
         return Drain(Sink);
     }
 
     HRESULT Finish(TChunkSink& Sink) override {
-        if (context_ == nullptr || !avcodec_is_open(context_) || packet_ == nullptr || finished_)
+        if (context_ == nullptr || !lib_.IsOpen(context_) || packet_ == nullptr || finished_)
             return AVIERR_OK;
         finished_ = true;
-        if (avcodec_send_frame(context_, nullptr) < 0) return AVIERR_ERROR;
+        if (lib_.SendFrame(context_, nullptr) < 0) return AVIERR_ERROR;
         return Drain(Sink);
     }
 
@@ -172,7 +157,7 @@ class TLibavcodecCompressor : public TVideoCompressor {
             context_->colorspace = AVCOL_SPC_SMPTE170M;
             context_->color_range = AVCOL_RANGE_MPEG;
         }
-        context_->time_base = FrameDuration(rate);
+        context_->time_base = FrameDuration(lib_, rate);
         context_->framerate = av_inv_q(context_->time_base);
         context_->max_b_frames = 0; // AVI keeps frames in the order they are shown
         context_->thread_count = 0; // as many as the machine has
@@ -211,7 +196,7 @@ class TLibavcodecCompressor : public TVideoCompressor {
             break;
         }
         case TQualityScale::RateFactor:
-            av_opt_set_double(context_->priv_data, "crf", 1.0 + 50.0 * (10000 - quality) / 10000,
+            lib_.OptSetDouble(context_->priv_data, "crf", 1.0 + 50.0 * (10000 - quality) / 10000,
                               0);
             break;
         }
@@ -219,16 +204,17 @@ class TLibavcodecCompressor : public TVideoCompressor {
 
     HRESULT Drain(TChunkSink& sink) {
         for (;;) {
-            const int received = avcodec_receive_packet(context_, packet_);
+            const int received = lib_.ReceivePacket(context_, packet_);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return AVIERR_OK;
             if (received < 0) return AVIERR_ERROR;
             const HRESULT put = sink.Put(packet_->data, static_cast<uint32_t>(packet_->size),
                                          (packet_->flags & AV_PKT_FLAG_KEY) != 0);
-            av_packet_unref(packet_);
+            lib_.PacketUnref(packet_);
             if (put != AVIERR_OK) return put;
         }
     }
 
+    const TLibav& lib_;
     TLibavcodecCodec codec_;
     AVCodecContext* context_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -247,9 +233,12 @@ class TLibavcodecCompressor : public TVideoCompressor {
 } // namespace
 
 bool EncoderAvailable(const char* Encoder) {
-    return avcodec_find_encoder_by_name(Encoder) != nullptr;
+    const TLibav* lib = Libav();
+    return lib != nullptr && lib->FindEncoderByName(Encoder) != nullptr;
 }
 
 std::unique_ptr<TVideoCompressor> MakeLibavcodecCompressor(const TLibavcodecCodec& Codec) {
-    return std::make_unique<TLibavcodecCompressor>(Codec);
+    const TLibav* lib = Libav();
+    if (lib == nullptr) return nullptr;
+    return std::make_unique<TLibavcodecCompressor>(*lib, Codec);
 }

@@ -30,9 +30,11 @@ struct TLibavcodecCodec {
     int SizeMultiple; // width and height must be multiples of this
 };
 
-// Whether the installed libavcodec has this encoder.
+// Whether the installed libavcodec has this encoder (loading the libraries when they are
+// not loaded yet).
 bool EncoderAvailable(const char* Encoder);
 
-// A compressor on the encoder of Codec. The stream format it makes names the code the
-// options carry (fccHandler) and holds the encoder's own data (extradata) after the header.
+// A compressor on the encoder of Codec; nullptr when the libraries cannot be loaded. The
+// stream format it makes names the code the options carry (fccHandler) and holds the
+// encoder's own data (extradata) after the header.
 std::unique_ptr<TVideoCompressor> MakeLibavcodecCompressor(const TLibavcodecCodec& Codec);

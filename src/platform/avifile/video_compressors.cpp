@@ -1,4 +1,5 @@
 #include <cctype>
+#include <mutex>
 
 #include "platform/avifile/libavcodec_compressor.h"
 #include "platform/avifile/motion_jpeg_compressor.h"
@@ -85,32 +86,59 @@ TCompressorInfo OnLibavcodec(FOURCC code, std::vector<FOURCC> others, const char
             [&codec] { return MakeLibavcodecCompressor(codec); }};
 }
 
-std::vector<TCompressorInfo> Registry() {
-    std::vector<TCompressorInfo> all = {
-        {Code("DIB "), {}, "Full Frames (Uncompressed)", 0, MakeUncompressedCompressor},
-        {Code("MJPG"), {}, "Motion JPEG", MotionJpegDefaultQuality, MakeMotionJpegCompressor},
-    };
-    const struct {
-        TCompressorInfo info;
-        const char* encoder;
-    } others[] = {
-        {OnLibavcodec(Code("FMP4"), {Code("XVID"), Code("DIVX"), Code("DX50")},
-                      "MPEG-4 Part 2 (also XVID, DIVX, DX50)", Mpeg4),
-         Mpeg4.Encoder},
-        {OnLibavcodec(Code("H264"), {Code("X264"), Code("AVC1")}, "H.264 x264 (also X264, AVC1)",
-                      H264),
-         H264.Encoder},
-        {OnLibavcodec(Code("HFYU"), {}, "HuffYUV, lossless RGB", HuffYuv), HuffYuv.Encoder},
-        {OnLibavcodec(Code("FFV1"), {}, "FFV1, lossless RGB", Ffv1), Ffv1.Encoder},
-        {OnLibavcodec(Code("MP42"), {}, "MS MPEG-4 v2", MsMpeg4v2), MsMpeg4v2.Encoder},
-        {OnLibavcodec(Code("MP43"), {}, "MS MPEG-4 v3", MsMpeg4v3), MsMpeg4v3.Encoder},
-        {OnLibavcodec(Code("cvid"), {}, "Cinepak", Cinepak), Cinepak.Encoder},
-        {OnLibavcodec(Code("MSVC"), {Code("CRAM")}, "Microsoft Video 1 (also CRAM)", MsVideo1),
-         MsVideo1.Encoder},
-    };
-    for (const auto& entry : others)
-        if (EncoderAvailable(entry.encoder)) all.push_back(entry.info);
-    return all;
+// Our own compressors come first and are there from the start; those on libavcodec join
+// when a code is looked for that is not ours, or the whole list is asked for, since that
+// loads the libraries. The list never moves once made: callers keep pointers into it.
+class TRegistry {
+  public:
+    TRegistry() {
+        all_.reserve(16);
+        all_.push_back(
+            {Code("DIB "), {}, "Full Frames (Uncompressed)", 0, MakeUncompressedCompressor});
+        all_.push_back(
+            {Code("MJPG"), {}, "Motion JPEG", MotionJpegDefaultQuality, MakeMotionJpegCompressor});
+        own_ = all_.size();
+    }
+    const std::vector<TCompressorInfo>& Own() const { return all_; }
+    size_t OwnCount() const { return own_; }
+    const std::vector<TCompressorInfo>& All() {
+        std::call_once(libav_, [this] { AddLibavcodec(); });
+        return all_;
+    }
+
+  private:
+    void AddLibavcodec() {
+        const struct {
+            TCompressorInfo info;
+            const char* encoder;
+        } others[] = {
+            {OnLibavcodec(Code("FMP4"), {Code("XVID"), Code("DIVX"), Code("DX50")},
+                          "MPEG-4 Part 2 (also XVID, DIVX, DX50)", Mpeg4),
+             Mpeg4.Encoder},
+            {OnLibavcodec(Code("H264"), {Code("X264"), Code("AVC1")},
+                          "H.264 x264 (also X264, AVC1)", H264),
+             H264.Encoder},
+            {OnLibavcodec(Code("HFYU"), {}, "HuffYUV, lossless RGB", HuffYuv), HuffYuv.Encoder},
+            {OnLibavcodec(Code("FFV1"), {}, "FFV1, lossless RGB", Ffv1), Ffv1.Encoder},
+            {OnLibavcodec(Code("MP42"), {}, "MS MPEG-4 v2", MsMpeg4v2), MsMpeg4v2.Encoder},
+            {OnLibavcodec(Code("MP43"), {}, "MS MPEG-4 v3", MsMpeg4v3), MsMpeg4v3.Encoder},
+            {OnLibavcodec(Code("cvid"), {}, "Cinepak", Cinepak), Cinepak.Encoder},
+            {OnLibavcodec(Code("MSVC"), {Code("CRAM")}, "Microsoft Video 1 (also CRAM)", MsVideo1),
+             MsVideo1.Encoder},
+        };
+        for (const auto& entry : others)
+            if (all_.size() < all_.capacity() && EncoderAvailable(entry.encoder))
+                all_.push_back(entry.info);
+    }
+
+    std::vector<TCompressorInfo> all_;
+    size_t own_ = 0;
+    std::once_flag libav_;
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
 }
 
 FOURCC UpperCase(FOURCC code) {
@@ -124,13 +152,15 @@ FOURCC UpperCase(FOURCC code) {
 } // namespace
 
 const std::vector<TCompressorInfo>& AvailableCompressors() {
-    static const std::vector<TCompressorInfo> compressors = Registry();
-    return compressors;
+    return Registry().All();
 }
 
 const TCompressorInfo* FindCompressor(FOURCC Code) {
-    if (Code == 0) return &AvailableCompressors().front();
-    for (const TCompressorInfo& info : AvailableCompressors())
+    TRegistry& registry = Registry();
+    if (Code == 0) return &registry.Own().front();
+    for (size_t i = 0; i < registry.OwnCount(); ++i)
+        if (FileCode(registry.Own()[i], Code) != 0) return &registry.Own()[i];
+    for (const TCompressorInfo& info : registry.All())
         if (FileCode(info, Code) != 0) return &info;
     return nullptr;
 }

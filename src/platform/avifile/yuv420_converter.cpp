@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+// Hot row loops are built for AVX-512, AVX2 and plain x86-64 and chosen at start-up.
+#if defined(__x86_64__)
+#define VNTRL_CONVERTER_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define VNTRL_CONVERTER_CLONES
+#endif
+
 namespace {
 
 // BT.601 studio range with 8-bit coefficients, the usual integer form:
@@ -11,9 +18,9 @@ namespace {
 // Chroma is taken from the sum of a 2x2 block, so its shift is 10 and its rounding 512.
 
 // Splits a row of blue-green-red pixels into three planes.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-SplitRow(const uint8_t* __restrict bgr, int width, uint8_t* __restrict blue,
-         uint8_t* __restrict green, uint8_t* __restrict red) {
+VNTRL_CONVERTER_CLONES void SplitRow(const uint8_t* __restrict bgr, int width,
+                                     uint8_t* __restrict blue, uint8_t* __restrict green,
+                                     uint8_t* __restrict red) {
     for (int x = 0; x < width; ++x) {
         blue[x] = bgr[3 * x];
         green[x] = bgr[3 * x + 1];
@@ -21,9 +28,9 @@ SplitRow(const uint8_t* __restrict bgr, int width, uint8_t* __restrict blue,
     }
 }
 
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-LumaRow(const uint8_t* __restrict blue, const uint8_t* __restrict green,
-        const uint8_t* __restrict red, int width, uint8_t* __restrict y) {
+VNTRL_CONVERTER_CLONES void LumaRow(const uint8_t* __restrict blue, const uint8_t* __restrict green,
+                                    const uint8_t* __restrict red, int width,
+                                    uint8_t* __restrict y) {
     for (int x = 0; x < width; ++x) {
         const uint16_t sum =
             static_cast<uint16_t>(66 * red[x] + 129 * green[x] + 25 * blue[x] + 128);
@@ -32,9 +39,8 @@ LumaRow(const uint8_t* __restrict blue, const uint8_t* __restrict green,
 }
 
 // Cb and Cr of the 2x2 blocks of two rows of planes; Pairs blocks of two columns.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-ChromaRow(const uint8_t* const upper[3], const uint8_t* const lower[3], int pairs,
-          uint8_t* __restrict u, uint8_t* __restrict v) {
+VNTRL_CONVERTER_CLONES void ChromaRow(const uint8_t* const upper[3], const uint8_t* const lower[3],
+                                      int pairs, uint8_t* __restrict u, uint8_t* __restrict v) {
     const uint8_t* __restrict b0 = upper[0], * __restrict g0 = upper[1], * __restrict r0 = upper[2];
     const uint8_t* __restrict b1 = lower[0], * __restrict g1 = lower[1], * __restrict r1 = lower[2];
     for (int i = 0; i < pairs; ++i) {

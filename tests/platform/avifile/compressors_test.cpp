@@ -241,3 +241,22 @@ TEST_F(Compressors, FrameSizesACodecCannotTakeLeaveTheFileEmpty) {
         }
     }
 }
+
+// The codec libraries bring some hundred libraries with them: a run with our own
+// compressors does not load them, a code that is not ours does.
+TEST(CompressorRegistry, OurOwnCodesLeaveTheCodecLibrariesUnloaded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process runs the statement
+    const auto loaded = [] {
+        return ReadFile("/proc/self/maps").find("libavcodec") != std::string::npos;
+    };
+    EXPECT_EXIT(
+        {
+            const bool own = FindCompressor(Code("DIB ")) != nullptr &&
+                             FindCompressor(Code("mjpg")) != nullptr &&
+                             FindCompressor(0) != nullptr;
+            const bool before = loaded();
+            const bool found = FindCompressor(Code("FMP4")) != nullptr;
+            std::exit(own && !before && found && loaded() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
