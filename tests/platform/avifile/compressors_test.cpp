@@ -74,7 +74,11 @@ TEST_F(Compressors, EveryCodeIsReadBackByAnIndependentDecoder) {
     for (const CodecCase& c : AllCodecs()) {
         SCOPED_TRACE(c.asked);
         if (!Have(c.asked)) {
-            ADD_FAILURE() << "no compressor for " << c.asked << " in the installed libraries";
+            // Only H.264 may be missing (a libavcodec built without libx264); its codes are
+            // then unknown ones.
+            EXPECT_EQ(c.codec, "h264") << "no compressor for " << c.asked;
+            EXPECT_EQ(WriteAvi(path, set, Code(c.asked)).make, AVIERR_NOCOMPRESSOR);
+            std::printf("  %s: not in the installed libavcodec\n", c.asked.c_str());
             continue;
         }
         const WrittenFile written = WriteAvi(path, set, Code(c.asked));
