@@ -32,7 +32,7 @@ bool THistogram::CountFrame(TGIFSubImage& Frame) {
     std::array<int64_t, 256> uses{};
     for (const uint8_t index : Frame.IndexData)
         ++uses[index];
-    const bool found = see >= 0 && uses[static_cast<size_t>(see)] > 0;
+    bool found = see >= 0 && uses[static_cast<size_t>(see)] > 0;
     if (see >= 0) uses[static_cast<size_t>(see)] = 0;
 
     int64_t outside = 0;
@@ -42,7 +42,11 @@ bool THistogram::CountFrame(TGIFSubImage& Frame) {
         for (uint8_t& index : Frame.IndexData)
             if (index >= TableSize && index != see) index = 0;
         Frame.Warning(gsWarning, "Color not in color table");
-        uses[0] += outside;
+        // Pixels set to a transparent 0 are see-through, not uses of its colour.
+        if (see == 0)
+            found = true;
+        else
+            uses[0] += outside;
     }
     for (int index = 0; index < TableSize; ++index)
         Counts[static_cast<size_t>(index)].UseCount += uses[static_cast<size_t>(index)];

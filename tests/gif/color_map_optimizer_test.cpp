@@ -224,6 +224,18 @@ TEST(OptimizeColorMap, PixelsPastTheirTableAreWarnedOfAndTakeTheFirstColour) {
     image.OptimizeColorMap();
     EXPECT_EQ(FrameColors(*frame), (std::vector<RGB>{{2, 2, 2}, {1, 1, 1}, {1, 1, 1}, {2, 2, 2}}));
     EXPECT_EQ(warnings.Texts, std::vector<std::string>{"Color not in color table"});
+
+    // With 0 the transparent index, the pixels set to 0 are see-through: its colour is not
+    // kept for them.
+    TGIFImage transparent;
+    TGIFSubImage* seeThrough =
+        AddIndexedFrame(transparent, 4, 1, {{1, 1, 1}, {2, 2, 2}}, {1, 5, 200, 1});
+    AddControl(*seeThrough, 0);
+    transparent.OptimizeColorMap();
+    EXPECT_EQ(TableColors(*transparent.GetColorMap()), (std::vector<RGB>{{2, 2, 2}, {0, 0, 0}}));
+    EXPECT_EQ(seeThrough->IndexData, (std::vector<uint8_t>{0, 1, 1, 0}));
+    EXPECT_TRUE(seeThrough->HasTransparency);
+    EXPECT_EQ(seeThrough->ControlExtension->GetTransparentColorIndex(), 1);
 }
 
 TEST(OptimizeColorMap, EmptyFramesAndEmptyDocuments) {
