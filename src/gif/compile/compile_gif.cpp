@@ -120,7 +120,10 @@ int GifCompile::Run() {
         const char* path = job_.ImageList[i].Path;
         if (i % 10 == 1 && Aborted()) return -1;
         // A picture that cannot be loaded has said so; its frames show the background.
-        if (pictures.Load(workImage_.get(), i) != 0) ++unloadedPictures_;
+        if (pictures.Load(workImage_.get(), i) != 0) {
+            workImage_->AssignEmpty();
+            ++unloadedPictures_;
+        }
         if (job_.GetAspectedImage(workImage_.get(), workImage_.get(), job_.BackgroundImage.get(),
                                   job_.OutputWidth, job_.OutputHeight, borderWidth_, borderHeight_,
                                   job_.PixelFormat, static_cast<uint8_t>(job_.MaintainAspect),
