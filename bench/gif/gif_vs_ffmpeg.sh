@@ -20,24 +20,27 @@ mkdir -p "$work/pics"
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -vf "noise=alls=20:allf=t" \
   -frames:v "$count" -q:v 3 "$work/pics/img%04d.jpg"
 
-# Runs a command and prints "seconds peak-KiB".
+# Runs a command and prints "seconds peak-KiB cpu-seconds".
 measure() {
   local start end
   start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$work/mem" "$@" > /dev/null 2>&1
+  /usr/bin/time -f "%M %U %S" -o "$work/mem" "$@" > /dev/null 2>&1
   end=$(date +%s.%N)
-  echo "$(echo "$end - $start" | bc) $(cat "$work/mem")"
+  read -r kib user system < "$work/mem"
+  echo "$(echo "$end - $start" | bc) $kib $(echo "$user + $system" | bc)"
 }
 
 cd "$work"
 # The best of a few rounds each, taken in turn, so that both meet the same machine.
-best_ours=999999 best_peer=999999 ours_mem=0 peer_mem=0
+best_ours=999999 best_peer=999999 ours_mem=0 peer_mem=0 ours_cpu=999999 peer_cpu=999999
 for ((r = 0; r < rounds; r++)); do
-  read -r t m < <(measure "$tool" /p pics ours.gif -sf -w 640 -h 480 -ar -fps 25 -gif 0 0 1 -hew)
+  read -r t m c < <(measure "$tool" /p pics ours.gif -sf -w 640 -h 480 -ar -fps 25 -gif 0 0 1 -hew)
   if (( $(echo "$t < $best_ours" | bc) )); then best_ours=$t; fi
+  if (( $(echo "$c < $ours_cpu" | bc) )); then ours_cpu=$c; fi
   (( m > ours_mem )) && ours_mem=$m
-  read -r t m < <(measure ffmpeg -v error -y -i pics/img%04d.jpg -vf scale=640:480 peer.gif)
+  read -r t m c < <(measure ffmpeg -v error -y -i pics/img%04d.jpg -vf scale=640:480 peer.gif)
   if (( $(echo "$t < $best_peer" | bc) )); then best_peer=$t; fi
+  if (( $(echo "$c < $peer_cpu" | bc) )); then peer_cpu=$c; fi
   (( m > peer_mem )) && peer_mem=$m
 done
 
@@ -47,7 +50,10 @@ printf '%-8s %10s %10s %8s %14s %14s %12s %12s\n' job "vntrl s" "ffmpeg s" ratio
 printf '%-8s %10.2f %10.2f %8.2f %14s %14s %12s %12s\n' GIF "$best_ours" "$best_peer" \
   "$(echo "$best_ours / $best_peer" | bc -l)" "$ours_mem" "$peer_mem" \
   "$(stat -c %s ours.gif)" "$(stat -c %s peer.gif)"
-printf 'memory goal: %d KiB (64 MiB and one byte per pixel per frame)\n' $((65536 + pixels / 1024))
+printf '%-8s %10.2f %10.2f %8.2f   (processor seconds, user and system)\n' CPU "$ours_cpu" \
+  "$peer_cpu" "$(echo "$ours_cpu / $peer_cpu" | bc -l)"
+printf 'memory goal: %d KiB (64 MiB and one byte per pixel per frame); load average %s\n' \
+  $((65536 + pixels / 1024)) "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ -x "$stages" ]; then
   echo
