@@ -185,6 +185,10 @@ void TGIFSubImage::Prepare() {
 }
 
 void TGIFSubImage::SaveToStream(TStream& Stream) {
+    SaveToStream(Stream, nullptr);
+}
+
+void TGIFSubImage::SaveToStream(TStream& Stream, TMemoryStream* EncodedData) {
     ExtensionList->SaveToStream(Stream);
     if (GetEmpty()) return;
 
@@ -199,7 +203,10 @@ void TGIFSubImage::SaveToStream(TStream& Stream) {
     Stream.WriteBuffer(descriptor, sizeof(descriptor));
 
     if (LocalColorMap->GetCount() > 0) LocalColorMap->SaveToStream(Stream);
-    Compress(Stream);
+    if (EncodedData != nullptr)
+        Stream.WriteBuffer(EncodedData->Memory(), EncodedData->GetSize());
+    else
+        Compress(Stream);
 }
 
 void TGIFSubImage::Compress(TStream& Stream) {

@@ -25,6 +25,9 @@ class TGIFSubImage : public TGIFItem {
     // Writes the extensions, then (unless the frame is empty) the image descriptor, the
     // local colour table and the image data.
     void SaveToStream(TStream& Stream) override;
+    // The same with the image data as Compress made it earlier into EncodedData (null:
+    // compressed now).
+    void SaveToStream(TStream& Stream, TMemoryStream* EncodedData);
     // Recomputes the packed fields of the image descriptor.
     void Prepare();
     // Writes the frame's image data: minimum code size, data sub-blocks, terminator.
