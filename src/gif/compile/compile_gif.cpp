@@ -51,8 +51,7 @@ class GifCompile {
   private:
     void Write(const std::string& text) { job_.WriteOutput(text.c_str()); }
     int Report(const std::string& text, int result) {
-        job_.ShowErrorWindow(text.c_str());
-        job_.WriteOutput(text.c_str());
+        job_.ReportError(text.c_str(), TReportOrder::WindowThenText);
         return result;
     }
     bool Aborted() {
@@ -168,6 +167,7 @@ int GifCompile::ProtectExistingFile() {
     }
     Write(" Overwrite protection is set to on.\nPrompting user to confirm overwrite...");
     if (ShowMessageWindow(
+            ConfirmCaption,
             "Output file name already exists. Overwrite?\n\nClicking 'No' will abort the process.",
             mtConfirmation, mbYesNo) == mrNo) {
         Write("\nOverwrite denied by user. GIF compile process cancelled.");
@@ -303,8 +303,7 @@ int IMAGE_TO_VIDEO_CLASS::CompileGIF() {
         *this, [this] { return GifCompile(*this).Run(); },
         [this] {
             const std::string text = std::string("\n\nERROR: Unable to compile GIF. ") + Operation;
-            ShowErrorWindow(text.c_str());
-            WriteOutput(text.c_str());
+            ReportError(text.c_str(), TReportOrder::WindowThenText);
             return 1;
         });
 }
