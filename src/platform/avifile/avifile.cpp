@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "platform/avifile/bitmap_format.h"
+#include "platform/avifile/compression_worker.h"
 #include "platform/avifile/riff_avi_file.h"
 #include "platform/avifile/video_compressor.h"
 
@@ -21,10 +24,14 @@ class TAVIFile {
         return left;
     }
     TRiffAviFile& Riff() { return *riff_; }
+    // Held while a stream works on the file: a compressing stream writes from a thread of
+    // its own.
+    std::mutex& Lock() { return lock_; }
 
   private:
     ~TAVIFile() = default;
     std::unique_ptr<TRiffAviFile> riff_;
+    std::mutex lock_;
     uint32_t references_ = 1;
 };
 
@@ -54,18 +61,24 @@ class TAVIFileStream : public TAVIStream {
     TAVIFileStream(TAVIFile* file, int number) : file_(file), number_(number) { file_->AddRef(); }
 
     HRESULT SetFormat(const uint8_t* Format, uint32_t Size) override {
+        std::lock_guard<std::mutex> lock(file_->Lock());
         return file_->Riff().SetFormat(number_, std::vector<uint8_t>(Format, Format + Size));
     }
     HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t Samples, uint32_t Flags) override {
         return WriteChunk(false, Data, Size, Samples, Flags);
     }
-    void SetHandler(FOURCC code) { file_->Riff().SetHandler(number_, code); }
+    void SetHandler(FOURCC code) {
+        std::lock_guard<std::mutex> lock(file_->Lock());
+        file_->Riff().SetHandler(number_, code);
+    }
     TFrameRate Rate() const {
+        std::lock_guard<std::mutex> lock(file_->Lock());
         const AVISTREAMINFO& info = file_->Riff().Info(number_);
         return {info.dwScale, info.dwRate};
     }
     HRESULT WriteChunk(bool compressed, const uint8_t* Data, uint32_t Size, uint32_t Samples,
                        uint32_t Flags) {
+        std::lock_guard<std::mutex> lock(file_->Lock());
         if (!file_->Riff().HasFormat(number_)) return AVIERR_BADFORMAT;
         return file_->Riff().WriteChunk(number_, compressed, Data, Size, Samples, Flags);
     }
@@ -76,7 +89,9 @@ class TAVIFileStream : public TAVIStream {
     int number_;
 };
 
-// Compresses each frame and hands the chunks to the file stream below it. Frames the
+// Compresses each frame and hands the chunks to the file stream below it. A compressor that
+// does real work runs on a thread of its own, a frame or two behind the caller, who makes
+// the next frame meanwhile; a failure then comes back from the write after it. Frames the
 // compressor still holds are written when the stream is released.
 class TCompressedStream : public TAVIStream, private TChunkSink {
   public:
@@ -97,18 +112,37 @@ class TCompressedStream : public TAVIStream, private TChunkSink {
         if (frameBytes == 0 || frameBytes > UINT32_MAX) return AVIERR_BADFORMAT;
         const std::vector<uint8_t> bytes = output.Serialize();
         const HRESULT set = target_->SetFormat(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        if (set == AVIERR_OK) frameBytes_ = static_cast<uint32_t>(frameBytes);
-        return set;
+        if (set != AVIERR_OK) return set;
+        frameBytes_ = static_cast<uint32_t>(frameBytes);
+        if (compressor_->WritesCompressedChunks()) {
+            try {
+                worker_ = std::make_unique<TCompressionWorker>(
+                    frameBytes_, WaitingFrames, [this](const uint8_t* frame) {
+                        return compressor_->Compress(frame, frameBytes_, *this);
+                    });
+            } catch (const std::system_error&) {
+                // No thread to be had: the frames are compressed as they come.
+            }
+        }
+        return AVIERR_OK;
     }
     HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t, uint32_t) override {
         if (frameBytes_ == 0) return AVIERR_BADFORMAT;
         if (Size < frameBytes_) return AVIERR_BADPARAM;
+        if (worker_) return worker_->Submit(Data);
         return compressor_->Compress(Data, frameBytes_, *this);
     }
 
   private:
+    static constexpr size_t WaitingFrames = 2;
+
     ~TCompressedStream() override {
-        if (frameBytes_ != 0) compressor_->Finish(*this);
+        bool failed = false;
+        if (worker_) {
+            failed = worker_->Finish() != AVIERR_OK;
+            worker_.reset();
+        }
+        if (frameBytes_ != 0 && !failed) compressor_->Finish(*this);
         target_->Release();
     }
     // Every chunk is one frame; its key-frame flag is the compressor's.
@@ -122,6 +156,7 @@ class TCompressedStream : public TAVIStream, private TChunkSink {
     AVICOMPRESSOPTIONS options_;
     uint32_t frameBytes_ = 0;
     bool began_ = false;
+    std::unique_ptr<TCompressionWorker> worker_;
 };
 
 } // namespace
