@@ -41,7 +41,7 @@ with open(sys.argv[1], 'rb') as f:
             break
         kinds.append(head[8:12].decode())
         at += 8 + struct.unpack('<I', head[4:8])[0]
-print(len(kinds), ' '.join(sorted(set(kinds))))
+print(len(kinds), '(' + ', '.join(sorted(set(k.strip() for k in kinds))) + ')')
 PY
 )
 probe_start=$(date +%s.%N)
