@@ -1,14 +1,13 @@
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 #include "frames/picture_file.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
+#include "platform/classes/stream.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/icon.h"
@@ -49,16 +48,14 @@ std::string LowerCaseAscii(const char* text) {
 // The kind the file's first bytes name, or the extension as it stands when the file
 // cannot be opened or no signature matches.
 std::string KindOf(const char* FileName, const std::string& Extension) {
-    const int fd = ::open(FileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Extension;
     uint8_t head[SignatureSize] = {};
-    ssize_t got = 0;
-    while (got < SignatureSize) {
-        const ssize_t part = ::read(fd, head + got, static_cast<size_t>(SignatureSize - got));
-        if (part <= 0) break;
-        got += part;
+    int64_t got = 0;
+    try {
+        TFileStream file(FileName, fmOpenRead);
+        got = file.Read(head, SignatureSize);
+    } catch (const EFOpenError&) {
+        return Extension;
     }
-    ::close(fd);
     for (const TSignature& s : Signatures)
         if (s.Offset + s.Count <= got &&
             std::memcmp(head + s.Offset, s.Bytes, static_cast<size_t>(s.Count)) == 0)

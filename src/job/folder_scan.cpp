@@ -79,6 +79,8 @@ int FolderScan::Scan(const std::string& folder) {
             if (result < 0) return result;
             continue;
         }
+        // Only regular files can be pictures; reading a pipe or a device would wait forever.
+        if (!entry.RegularFile) continue;
         if (const int result = VisitFile(path); result != ScanDone) return result;
     }
 }

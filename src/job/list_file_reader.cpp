@@ -100,7 +100,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromFile(const char* FileName) {
                           "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
             return 2;
         }
-        file.reset(std::fopen(FileName, "r"));
+        file.reset(OpenRegularFileForReading(FileName));
         if (!file) {
             windowAndText(
                 "\nERROR: Unable to open input file. Please make sure that the file is accessible "
