@@ -78,7 +78,7 @@ class AviCompile {
 
     int ProtectExistingFile();
     int LoadBackground();
-    void SettleOutputSize();
+    int SettleOutputSize();
     void WriteSettings();
     int PrepareStream(AVI_WRITER_CLASS* writer);
     int AddAudio(AVI_WRITER_CLASS* writer);
@@ -100,6 +100,7 @@ int AviCompile::Run() {
     frameBitmap_ = std::make_unique<TBitmap>();
     workImage_ = std::make_unique<TImage>();
     Write("\nPreparing to compile images to AVI...");
+    if (job_.RefuseOutputFile("IMAGE_TO_VIDEO_CLASS::CompileAVI()")) return 5;
     if (const int result = ProtectExistingFile(); result != 0) return result;
     if (const int result = LoadBackground(); result != 0) return result;
     if (job_.ImageCount == 0)
@@ -113,7 +114,7 @@ int AviCompile::Run() {
     std::feclearexcept(FE_ALL_EXCEPT);
     fedisableexcept(FE_ALL_EXCEPT);
     totalFrames_ = static_cast<int>(static_cast<long double>(job_.ImageCount) * job_.RepeatCount);
-    SettleOutputSize();
+    if (const int result = SettleOutputSize(); result != 0) return result;
     WriteSettings();
     if (Aborted()) return -1;
     if (FileExists(job_.OutputFile)) {
@@ -221,9 +222,11 @@ int AviCompile::LoadBackground() {
     return 0;
 }
 
-void AviCompile::SettleOutputSize() {
-    if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return;
-    job_.LoadImage(workImage_.get(), job_.ImageList[0].Path);
+int AviCompile::SettleOutputSize() {
+    if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return 0;
+    // A first picture that cannot be read gives no size to use: the run ends here, with the
+    // load error said once and no file made.
+    if (job_.LoadImage(workImage_.get(), job_.ImageList[0].Path) != 0) return 6;
     TBitmap& first = workImage_->Picture().Bitmap();
     if (job_.OutputWidth == -1) {
         Write("\nNo output width specified. Using width from the first image in the list.");
@@ -233,6 +236,7 @@ void AviCompile::SettleOutputSize() {
         Write("\nNo output height specified. Using height from the first image in the list.");
         job_.OutputHeight = first.Height();
     }
+    return 0;
 }
 
 void AviCompile::WriteSettings() {

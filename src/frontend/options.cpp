@@ -7,6 +7,7 @@
 #include "frontend/run_driver.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
+#include "platform/system/file_identity.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
 
@@ -308,6 +309,12 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
             ShowErrorWindow(Driver, text);
         };
         if (!FitsField(argv[i + 1], sizeof Driver.LogFile, argv[i], report)) return ExitTooLong;
+        // Opening the log empties it: it must not be the output the run replaces.
+        if (argc >= 4 && IdentifyFile(argv[i + 1]).SameFileAs(IdentifyFile(argv[3]))) {
+            report("\nERROR: The log file and the output file are the same file. Please choose "
+                   "a different log file name. - main()\n\n");
+            return 4;
+        }
         CopyField(Driver.LogFile, argv[i + 1]);
         if (!OpenLog(Driver)) {
             if (Driver.ShowErrorWindows)

@@ -101,6 +101,12 @@ class IMAGE_TO_VIDEO_CLASS {
     int SortListBackward(int First, int End);
 
     // Frames and output.
+    // Refuses an output that would destroy something before anything is deleted: an
+    // OutputFile that is a folder, pipe or device, or that names an input of this run (a
+    // listed picture, the background picture, the WAV file, the list file or the log), by
+    // path, link or any other spelling. Reports the error (window, then text) naming
+    // Operation and returns true when refused.
+    bool RefuseOutputFile(const char* Operation);
     int LoadImage(TImage* Holder, const char* FileName);
     // Composes one output frame in Target's bitmap: FrameWidth x FrameHeight in the
     // background colour, the background picture stretched over it, the picture of Source

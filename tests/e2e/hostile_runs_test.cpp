@@ -1,0 +1,224 @@
+// Runs a user would not plan but meets: special files where pictures are expected, an
+// output that names an input, concurrent and interrupted runs, a disk that runs full, values
+// that cannot work and damaged or lying pictures. Each case states the exit code, the texts
+// and the files left behind, as an independent reader (ffprobe) sees them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "avi/wave_fixtures.h"
+#include "e2e/expected_text.h"
+#include "platform/graphics/bitmap.h"
+#include "support/command_output.h"
+#include "support/temp_folder.h"
+#include "support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const std::string Compile = " - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
+
+Args operator+(Args first, const Args& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+void SaveBitmap(const std::string& path, int width, int height, int seed) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width * 3; ++x)
+            row[x] = static_cast<uint8_t>(x * 5 + y * 3 + seed * 40);
+    }
+    fs::create_directories(fs::path(path).parent_path());
+    bitmap.SaveToFile(path);
+}
+
+class HostileRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!ProgramAvailable("ffprobe")) GTEST_SKIP() << "ffmpeg (ffprobe) is not installed";
+    }
+    // Pictures in/p1.bmp ... in/pN.bmp.
+    void Pictures(int count, int width = 16, int height = 12) {
+        for (int i = 1; i <= count; ++i)
+            SaveBitmap(temp / ("in/p" + std::to_string(i) + ".bmp"), width, height, i);
+    }
+    // A run without windows, logging to run.log; Log holds the log afterwards.
+    ToolResult Run(Args args, int timeoutSeconds = 30) {
+        args.insert(args.end(), {"-hew", "-lf", "run.log"});
+        ToolResult run = RunTool(args, temp.Path(), timeoutSeconds);
+        Log = ReadFile(temp / "run.log");
+        return run;
+    }
+    // The names in the run's folder, besides the pictures' folder and the log.
+    Names Left() const {
+        Names names;
+        for (const auto& entry : fs::directory_iterator(temp.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "in" && name != "run.log") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Video frames an independent reader finds in File, or "unreadable".
+    std::string Frames(const std::string& file) const {
+        int code = 0;
+        const std::string out =
+            CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 '" +
+                              (temp / file) + "' 2>/dev/null",
+                          &code);
+        if (code != 0 || out.empty()) return "unreadable";
+        return out.substr(0, out.find('\n'));
+    }
+    void MakeFifo(const std::string& name) {
+        fs::create_directories(fs::path(temp / name).parent_path());
+        ASSERT_EQ(::mkfifo((temp / name).c_str(), 0600), 0);
+    }
+
+    TempFolder temp;
+    std::string Log;
+};
+
+} // namespace
+
+// A pipe, where the tool expects a file to read, would block the run for good.
+TEST_F(HostileRun, SpecialFilesAreRefusedWithoutWaiting) {
+    const std::string notRegular = ". It is not a regular file";
+    struct Case {
+        std::string name;
+        std::string fifo;
+        Args args;
+        int code;
+        std::string text;    // in the log
+        std::string console; // on the console only
+        Names left;
+    } cases[] = {
+        {"a pipe among the pictures is not listed",
+         "in/zz.bmp",
+         {"/p", "in", "out.avi"},
+         0,
+         "\n3 image paths loaded from input folder.\n",
+         "",
+         {"out.avi"}},
+        {"list file",
+         "list.txt",
+         {"/t", "list.txt", "out.avi"},
+         18,
+         "\nERROR: Unable to open input file. Please make sure that the file is accessible and "
+         "that no other programs are using it. - IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n",
+         "",
+         {"list.txt"}},
+        {"picture named by a list file",
+         "pipe.bmp",
+         {"/t", "pipes.txt", "out.avi"},
+         21,
+         "\nERROR: Unable to load image file \"pipe.bmp\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
+         "\nERROR: Cannot open file pipe.bmp" + notRegular,
+         {"pipe.bmp", "pipes.txt"}},
+        {"sound",
+         "sound.wav",
+         {"/p", "in", "out.avi", "-ia", "sound.wav"},
+         21,
+         "\n\nERROR: Unable to add WAV file. Please make sure that the audio file is a valid PCM "
+         "WAV file." +
+             Compile,
+         "",
+         {"out.avi", "sound.wav"}},
+        {"background picture",
+         "back.bmp",
+         {"/p", "in", "out.avi", "-bgi", "back.bmp"},
+         21,
+         "\n\nERROR: Unable to load background file. Please make sure the disk is accessible." +
+             Compile,
+         "\nERROR: Cannot open file back.bmp" + notRegular,
+         {"back.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp.Path());
+        fs::create_directories(temp.Path());
+        Pictures(3);
+        MakeFifo(c.fifo);
+        WriteFile(temp / "pipes.txt", "1 \"pipe.bmp\"");
+        if (c.args[1] != "pipes.txt") fs::remove(temp / "pipes.txt");
+        const ToolResult run = Run(c.args + Args{"-hcd", "DIB"}, 20);
+        EXPECT_EQ(run.ExitCode, c.code) << run.Out;
+        EXPECT_NE(Log.find(c.text), std::string::npos) << Log;
+        EXPECT_NE(run.Out.find(c.console), std::string::npos) << run.Out;
+        EXPECT_EQ(Left(), c.left);
+        if (c.code == 0) {
+            EXPECT_EQ(Frames("out.avi"), "3");
+        }
+    }
+}
+
+// The output is deleted and replaced: when it names an input, by any spelling or link, the
+// run is refused before anything is touched.
+TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
+    const auto isInput = [](const std::string& input) {
+        return "\n\nERROR: The output file is also an input of this run (" + input +
+               "). Writing it would destroy that input. Please choose a different output file "
+               "name." +
+               Compile;
+    };
+    const std::string special = "\n\nERROR: The output file name \"in\" names a folder, pipe or "
+                                "device, not a file. Please choose a different output file name." +
+                                Compile;
+    struct Case {
+        Args args;
+        int code;
+        std::string text;
+    } cases[] = {
+        {{"/p", "in", "in/p2.bmp"}, 21, isInput("in/p2.bmp")},
+        {{"/p", "in", "./in/../in/p2.bmp"}, 21, isInput("in/p2.bmp")},
+        {{"/p", "in", "link.avi"}, 21, isInput("in/p1.bmp")},
+        {{"/p", "in", "hard.avi"}, 21, isInput("in/p3.bmp")},
+        {{"/t", "list.txt", "list.txt"}, 21, isInput("list.txt")},
+        {{"/p", "in", "sound.wav", "-ia", "sound.wav"}, 21, isInput("sound.wav")},
+        {{"/p", "in", "back.bmp", "-bgi", "back.bmp"}, 21, isInput("back.bmp")},
+        {{"/p", "in", "in"}, 21, special},
+    };
+    Pictures(3);
+    fs::create_symlink("in/p1.bmp", temp / "link.avi");
+    fs::create_hard_link(temp / "in/p3.bmp", temp / "hard.avi");
+    SaveBitmap(temp / "back.bmp", 4, 4, 9);
+    WriteFile(temp / "list.txt", "1 \"in/p1.bmp\"");
+    WriteFile(temp / "sound.wav",
+              WaveBuilder().Format(1, 1, 8000, 16).Data(Samples(64)).FileText());
+    std::vector<std::string> before;
+    for (const char* name :
+         {"in/p1.bmp", "in/p2.bmp", "in/p3.bmp", "back.bmp", "list.txt", "sound.wav"})
+        before.push_back(ReadFile(temp / name));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const ToolResult run = Run(c.args + Args{"-hcd", "DIB"});
+        EXPECT_EQ(run.ExitCode, c.code);
+        EXPECT_TRUE(Log.ends_with(c.text + expected::ExitAborted)) << Log;
+        EXPECT_EQ(Log.find("Deleting existing"), std::string::npos);
+    }
+    size_t i = 0;
+    for (const char* name :
+         {"in/p1.bmp", "in/p2.bmp", "in/p3.bmp", "back.bmp", "list.txt", "sound.wav"})
+        EXPECT_EQ(ReadFile(temp / name), before[i++]) << name << " was changed";
+    EXPECT_TRUE(fs::is_symlink(temp / "link.avi"));
+    EXPECT_EQ(Left(), (Names{"back.bmp", "hard.avi", "link.avi", "list.txt", "sound.wav"}));
+
+    // The log is emptied when it opens, so naming the output there is refused at once.
+    const ToolResult log =
+        RunTool({"/p", "in", "in/p1.bmp", "-hew", "-lf", "in/p1.bmp"}, temp.Path());
+    EXPECT_EQ(log.ExitCode, 4);
+    EXPECT_EQ(log.Out, "\nERROR: The log file and the output file are the same file. Please "
+                       "choose a different log file name. - main()\n\n\n" +
+                           expected::ExitAborted);
+    EXPECT_EQ(ReadFile(temp / "in/p1.bmp"), before[0]);
+}
