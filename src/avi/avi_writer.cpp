@@ -156,9 +156,10 @@ HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer) {
         AVIStreamRelease(*stream);
         *stream = nullptr;
     }
+    const HRESULT completed = AVIFileComplete(Writer->AviFile);
     AVIFileRelease(Writer->AviFile);
     Writer->AviFile = nullptr;
     AVIFileExit();
     delete Writer;
-    return AVIERR_OK;
+    return completed;
 }

@@ -31,7 +31,8 @@ HRESULT PrepareVideoStream(AVI_WRITER_CLASS* Writer, const TBitmap* Frame,
 // usable PCM sound, and leaves the writer usable then.
 HRESULT WriteWaveAudio(AVI_WRITER_CLASS* Writer, const char* FileName);
 HRESULT WriteVideoFrame(AVI_WRITER_CLASS* Writer, const TBitmap* Frame);
-// Completes the file and frees the writer.
+// Completes the file and frees the writer. AVIERR_FILEWRITE when the file could not be
+// completed (a full disk or another write failure): no file is left then.
 HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer);
 
 struct AviWriterRelease {

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr const char* Operation = " - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
+// The result when the AVI file could not be written or completed.
+constexpr int FileNotWritten = 5;
 
 // trunc(Done / Total x 100); a list too short for a single frame shows 100.
 int Percent(long double done, int total) {
@@ -80,14 +82,18 @@ class AviCompile {
     int LoadBackground();
     int SettleOutputSize();
     void WriteSettings();
-    int PrepareStream(AVI_WRITER_CLASS* writer);
-    int AddAudio(AVI_WRITER_CLASS* writer);
+    // The pictures loaded, fitted and written; the result of the compile so far.
+    int WriteAllFrames();
+    int PrepareStream();
+    int AddAudio();
     int AskToContinueWithoutAudio(const std::string& error, int hiddenResult);
-    int WriteFrames(AVI_WRITER_CLASS* writer, const char* path);
+    int WriteFrames(const char* path);
+    void ReportFileNotWritten();
 
     IMAGE_TO_VIDEO_CLASS& job_;
     std::unique_ptr<TBitmap> frameBitmap_;
     std::unique_ptr<TImage> workImage_;
+    AviWriterHandle writer_;
     int totalFrames_ = 0;
     int wholeRepeat_ = 0;
     double carriedFraction_ = 0.0;
@@ -123,15 +129,49 @@ int AviCompile::Run() {
         Write("\nExisting AVI file deleted.");
     }
     Write(Format("\nCreating AVI file: %s...\n", job_.OutputFile));
-    AviWriterHandle writer(OpenWriter(job_.OutputFile, 100000.0, job_.FramesPerSecond));
-    if (!writer)
+    writer_.reset(OpenWriter(job_.OutputFile, 100000.0, job_.FramesPerSecond));
+    if (!writer_)
         return Report(
             std::string(
                 "\n\nERROR: Unable to create AVI file. Please make sure the disk is writable and "
                 "that the file is not already in use.") +
                 Operation,
             5);
+    const int written = WriteAllFrames();
+    const uint32_t framesInFile = writer_->NextFrame;
+    // Whatever stopped the loop, the frames so far are completed into a file, unless the
+    // disk does not take it.
+    if (ReleaseWriter(writer_.release()) == AVIERR_FILEWRITE || written == FileNotWritten) {
+        ReportFileNotWritten();
+        return written != 0 ? written : FileNotWritten;
+    }
+    if (written != 0) return written;
+    frameBitmap_.reset();
+    workImage_.reset();
 
+    if (FileSize(job_.OutputFile) <= 0) {
+        const std::string text =
+            std::string("\n\nERROR: Output AVI file size is zero bytes. This error will occur if "
+                        "an unsupported codec is used for AVI format 1.0. Please try a different "
+                        "codec.") +
+            Operation;
+        Write(text);
+        job_.ShowErrorWindow(text.c_str());
+        return 10;
+    }
+    if (framesInFile == 0)
+        return Report(std::string("\n\nERROR: No frames were written to the AVI file. Please "
+                                  "make sure the repeat value (-rt, or -ds with -fps) gives the "
+                                  "pictures at least one frame.") +
+                          Operation,
+                      10);
+    Write("\n100% - Process completed successfuly.");
+    if (job_.OpenOutputFile && ShellExecute("play", job_.OutputFile) <= 32)
+        ShellExecute("open", job_.OutputFile);
+    return 0;
+}
+
+int AviCompile::WriteAllFrames() {
     wholeRepeat_ = static_cast<int>(job_.RepeatCount);
     TPictureReadAhead pictures(job_);
     for (int i = 0; i < job_.ImageCount; ++i) {
@@ -153,10 +193,10 @@ int AviCompile::Run() {
         frameBitmap_->SetSize(fitted.Width(), fitted.Height());
         frameBitmap_->Canvas().Draw(0, 0, &fitted);
         if (i == 0) {
-            if (const int result = PrepareStream(writer.get()); result != 0) return result;
-            if (const int result = AddAudio(writer.get()); result != 0) return result;
+            if (const int result = PrepareStream(); result != 0) return result;
+            if (const int result = AddAudio(); result != 0) return result;
         }
-        if (const int result = WriteFrames(writer.get(), path); result != 0) return result;
+        if (const int result = WriteFrames(path); result != 0) return result;
     }
     if (refusedFrames_ > 0) {
         Write(Format("\nWARNING: %d frames could not be written to the AVI file. - "
@@ -164,24 +204,14 @@ int AviCompile::Run() {
                      refusedFrames_));
         ++job_.WarningCount;
     }
-    writer.reset();
-    frameBitmap_.reset();
-    workImage_.reset();
-
-    if (FileSize(job_.OutputFile) <= 0) {
-        const std::string text =
-            std::string("\n\nERROR: Output AVI file size is zero bytes. This error will occur if "
-                        "an unsupported codec is used for AVI format 1.0. Please try a different "
-                        "codec.") +
-            Operation;
-        Write(text);
-        job_.ShowErrorWindow(text.c_str());
-        return 10;
-    }
-    Write("\n100% - Process completed successfuly.");
-    if (job_.OpenOutputFile && ShellExecute("play", job_.OutputFile) <= 32)
-        ShellExecute("open", job_.OutputFile);
     return 0;
+}
+
+void AviCompile::ReportFileNotWritten() {
+    Report(std::string("\n\nERROR: Unable to complete the AVI file. Please make sure the disk is "
+                       "not full and is accessible.") +
+               Operation,
+           5);
 }
 
 int AviCompile::ProtectExistingFile() {
@@ -254,13 +284,13 @@ void AviCompile::WriteSettings() {
     Write(PixelFormatLine(job_.PixelFormat));
 }
 
-int AviCompile::PrepareStream(AVI_WRITER_CLASS* writer) {
+int AviCompile::PrepareStream() {
     AVICOMPRESSOPTIONS options;
     if (job_.HideCodecDialog)
         options.fccHandler =
             MakeFourCC(job_.FourCC[0], job_.FourCC[1], job_.FourCC[2], job_.FourCC[3]);
-    const HRESULT result =
-        PrepareVideoStream(writer, frameBitmap_.get(), &options, !job_.HideCodecDialog, nullptr);
+    const HRESULT result = PrepareVideoStream(writer_.get(), frameBitmap_.get(), &options,
+                                              !job_.HideCodecDialog, nullptr);
     if (result == AVIERR_USERABORT) {
         Write("\n\nAborted per user request at codec dialog.");
         return -1;
@@ -269,7 +299,7 @@ int AviCompile::PrepareStream(AVI_WRITER_CLASS* writer) {
     return 0;
 }
 
-int AviCompile::AddAudio(AVI_WRITER_CLASS* writer) {
+int AviCompile::AddAudio() {
     if (!job_.IncludeAudio) return 0;
     Write(Format("\nAdding audio file: %s...", job_.AudioFile));
     if (!FileExists(job_.AudioFile)) {
@@ -280,7 +310,7 @@ int AviCompile::AddAudio(AVI_WRITER_CLASS* writer) {
         return AskToContinueWithoutAudio(error, 9);
     }
     try {
-        WriteWaveAudio(writer, job_.AudioFile);
+        WriteWaveAudio(writer_.get(), job_.AudioFile);
     } catch (const EInvalidAudio&) {
         const std::string error =
             std::string("\n\nERROR: Unable to add WAV file. Please make sure that the audio "
@@ -304,14 +334,17 @@ int AviCompile::AskToContinueWithoutAudio(const std::string& error, int hiddenRe
     return 0;
 }
 
-int AviCompile::WriteFrames(AVI_WRITER_CLASS* writer, const char* path) {
+int AviCompile::WriteFrames(const char* path) {
     carriedFraction_ = static_cast<double>(static_cast<long double>(job_.RepeatCount) -
                                            wholeRepeat_ + carriedFraction_);
     const int frames = static_cast<int>(static_cast<long double>(wholeRepeat_) + carriedFraction_);
     if (carriedFraction_ >= 1.0) carriedFraction_ -= 1.0;
     for (int k = 0; k < frames; ++k) {
-        if (WriteVideoFrame(writer, frameBitmap_.get()) != AVIERR_OK && streamPrepared_)
-            ++refusedFrames_;
+        const HRESULT written = WriteVideoFrame(writer_.get(), frameBitmap_.get());
+        // A disk that takes no more leaves no file to complete; going on would only waste
+        // the rest of the run.
+        if (written == AVIERR_FILEWRITE) return FileNotWritten;
+        if (written != AVIERR_OK && streamPrepared_) ++refusedFrames_;
         WriteLogOnly(Format("\n%d%% - Compiled %d of %d: %s", Percent(framesWritten_, totalFrames_),
                             static_cast<int>(framesWritten_), totalFrames_, path)
                          .c_str(),

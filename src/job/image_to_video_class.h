@@ -78,7 +78,8 @@ class IMAGE_TO_VIDEO_CLASS {
     int AddImages();
     int SortList(int First, int End);
 
-    // Reporting (console, log, error windows) and the abort marker.
+    // Reporting (console, log, error windows) and the abort marker. AbortFileExists is also
+    // true once the console interrupted the run or it was asked to end.
     void WriteOutput(const char* Text);
     void ShowErrorWindow(const char* Text);
     bool AbortFileExists();

@@ -6,8 +6,8 @@
 #include "avi/avi_writer.h"
 #include "avi/wave_file.h"
 #include "avi/wave_fixtures.h"
-#include "support/riff_reader.h"
 #include "platform/graphics/bitmap.h"
+#include "support/riff_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST_F(AviWriter, ChecksComeBeforeWork) {
     EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_ERROR);
 }
 
-TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesAnEmptyFile) {
+TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesNoFile) {
     auto frame = Frame(8, 4, pf24bit);
     const AVICOMPRESSOPTIONS xvid = Codec("XVID");
     {
@@ -91,7 +91,7 @@ TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesAnEmptyFile) {
         EXPECT_TRUE(writer->Failed);
         EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_ERROR);
     }
-    EXPECT_EQ(ReadFile(path).size(), 0u);
+    EXPECT_FALSE(PathExists(path));
 }
 
 TEST_F(AviWriter, FramesAndSoundReachTheFile) {

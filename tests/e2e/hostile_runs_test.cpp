@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "avi/wave_fixtures.h"
@@ -221,4 +223,104 @@ TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
                        "choose a different log file name. - main()\n\n\n" +
                            expected::ExitAborted);
     EXPECT_EQ(ReadFile(temp / "in/p1.bmp"), before[0]);
+}
+
+// A run stopped from outside ends at its next stopping point as it does for the abort
+// marker, with a complete file; a run that is killed outright leaves only its temporary
+// file, which plays up to where it ends, and never a broken file under the output's name.
+TEST_F(HostileRun, InterruptedRunsLeaveAWholeFileOrNone) {
+    struct Case {
+        const char* name;
+        int signal;
+        int code;
+    } cases[] = {{"request to end", SIGTERM, 21},
+                 {"console interrupt", SIGINT, 21},
+                 {"killed", SIGKILL, -1}};
+    Pictures(1, 8, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : Left())
+            fs::remove(temp / name);
+        fs::remove(temp / "run.log");
+        // A million frames of one picture: far more than the run gets to write.
+        const ToolResult run = RunToolAndSignal(
+            {"/p", "in", "out.avi", "-hcd", "DIB", "-rt", "1000000", "-hew", "-lf", "run.log"},
+            temp.Path(),
+            [this] {
+                return ReadFile(temp / "run.log").find("Compiled 1000 of") != std::string::npos;
+            },
+            c.signal);
+        Log = ReadFile(temp / "run.log");
+        EXPECT_EQ(run.ExitCode, c.code);
+        const size_t last = Log.rfind("Compiled ");
+        ASSERT_NE(last, std::string::npos);
+        const int logged = std::stoi(Log.substr(last + 9));
+        EXPECT_GE(logged, 1000);
+        const Names left = Left();
+        ASSERT_EQ(left.size(), 1u);
+        if (c.signal == SIGKILL) {
+            EXPECT_TRUE(left[0].starts_with(".out.avi.") && left[0].ends_with(".tmp")) << left[0];
+            EXPECT_GE(std::stoi("0" + Frames(left[0])), logged) << Frames(left[0]);
+        } else {
+            EXPECT_TRUE(Log.ends_with("\n\nAborted per user request." + expected::ExitAborted))
+                << Log.substr(Log.size() - 200);
+            EXPECT_EQ(left[0], "out.avi");
+            EXPECT_EQ(Frames("out.avi"), std::to_string(logged))
+                << "every frame written is in the completed file";
+        }
+    }
+}
+
+// Two runs on one output: each writes its own file whole and puts it in place in one step,
+// so the output is one run's video, never a mix of both.
+TEST_F(HostileRun, ConcurrentRunsOnOneOutputDoNotMix) {
+    Pictures(3, 16, 12);
+    for (int i = 1; i <= 3; ++i)
+        SaveBitmap(temp / ("in2/q" + std::to_string(i) + ".bmp"), 20, 10, i);
+    ToolResult first, second;
+    std::thread a([&] {
+        first =
+            RunTool({"/p", "in", "out.avi", "-hcd", "DIB", "-rt", "200", "-hew", "-lf", "a.log"},
+                    temp.Path());
+    });
+    std::thread b([&] {
+        second =
+            RunTool({"/p", "in2", "out.avi", "-hcd", "DIB", "-rt", "150", "-hew", "-lf", "b.log"},
+                    temp.Path());
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(first.ExitCode, 0) << ReadFile(temp / "a.log");
+    EXPECT_EQ(second.ExitCode, 0) << ReadFile(temp / "b.log");
+    EXPECT_EQ(Left(), (Names{"a.log", "b.log", "in2", "out.avi"}));
+    const std::string shape = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 "
+                                            "-show_entries stream=width,nb_read_frames -of "
+                                            "csv=p=0 '" +
+                                            (temp / "out.avi") + "' 2>/dev/null");
+    EXPECT_TRUE(shape == "16,600\n" || shape == "20,450\n") << shape;
+}
+
+TEST_F(HostileRun, ACompileThatWritesNoFrameFails) {
+    Pictures(1);
+    const ToolResult run = Run({"/p", "in", "out.avi", "-hcd", "DIB", "-rt", "0.5"});
+    EXPECT_EQ(run.ExitCode, 21);
+    EXPECT_TRUE(Log.ends_with("\n\nERROR: No frames were written to the AVI file. Please make sure "
+                              "the repeat value (-rt, or -ds with -fps) gives the pictures at "
+                              "least one frame." +
+                              Compile + expected::ExitAborted))
+        << Log;
+    EXPECT_EQ(Left(), Names{"out.avi"}) << "the completed file holds the stream, without frames";
+    const std::string frames = Frames("out.avi");
+    EXPECT_TRUE(frames == "0" || frames == "N/A") << frames;
+}
+
+// An interrupt typed while a question waits on the terminal answers it as cancelled.
+TEST_F(HostileRun, AnInterruptEndsAQuestionOnTheTerminal) {
+    Pictures(2);
+    const ToolResult run = RunToolOnTerminal({"/p", "in", "out.avi", "-hew"}, temp.Path(),
+                                             {{"Compressor 1-2", "\x03"}});
+    EXPECT_EQ(run.ExitCode, 21);
+    EXPECT_NE(run.Out.find("Aborted per user request at codec dialog."), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(Left(), Names{});
 }

@@ -59,8 +59,11 @@ std::string ToolPath() {
     return VNTRL_BINARY;
 }
 
-ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string& Folder,
-                   int TimeoutSeconds, long AddressSpaceLimitBytes, long FileSizeLimitBytes) {
+namespace {
+
+ToolResult RunWatched(const std::vector<std::string>& Arguments, const std::string& Folder,
+                      int TimeoutSeconds, long AddressSpaceLimitBytes, long FileSizeLimitBytes,
+                      const std::function<bool()>& When, int Signal) {
     const std::string tool = ToolPath();
     std::vector<char*> argv = ArgumentVector(tool, Arguments);
     int out[2], err[2];
@@ -90,8 +93,13 @@ ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string&
     const auto deadline = Clock::now() + std::chrono::seconds(TimeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
+    bool signalled = !When;
     while (open > 0 && Clock::now() < deadline) {
-        if (::poll(fds, 2, 100) <= 0) continue;
+        if (!signalled && When()) {
+            ::kill(pid, Signal);
+            signalled = true;
+        }
+        if (::poll(fds, 2, signalled ? 100 : 5) <= 0) continue;
         for (pollfd& p : fds) {
             if (p.fd < 0 || p.revents == 0) continue;
             if (!DrainInto(p.fd, p.fd == out[0] ? result.Out : result.Err)) {
@@ -105,6 +113,19 @@ ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string&
         if (p.fd >= 0) ::close(p.fd);
     result.ExitCode = WaitExit(pid, deadline);
     return result;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string& Folder,
+                   int TimeoutSeconds, long AddressSpaceLimitBytes, long FileSizeLimitBytes) {
+    return RunWatched(Arguments, Folder, TimeoutSeconds, AddressSpaceLimitBytes, FileSizeLimitBytes,
+                      nullptr, 0);
+}
+
+ToolResult RunToolAndSignal(const std::vector<std::string>& Arguments, const std::string& Folder,
+                            const std::function<bool()>& When, int Signal, int TimeoutSeconds) {
+    return RunWatched(Arguments, Folder, TimeoutSeconds, 0, 0, When, Signal);
 }
 
 ToolResult RunToolOnTerminal(const std::vector<std::string>& Arguments, const std::string& Folder,

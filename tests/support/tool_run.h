@@ -18,12 +18,18 @@ ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string&
                    int TimeoutSeconds = 60, long AddressSpaceLimitBytes = 0,
                    long FileSizeLimitBytes = 0);
 
+// As RunTool, and sends Signal to the tool once, as soon as When returns true (it is asked
+// every few milliseconds while the tool runs).
+ToolResult RunToolAndSignal(const std::vector<std::string>& Arguments, const std::string& Folder,
+                            const std::function<bool()>& When, int Signal, int TimeoutSeconds = 60);
+
 // Runs vntrl on a new pseudo-terminal as its controlling terminal. Script lists what to
 // type: each step waits until the screen output so far contains Expect, then types Keys.
 struct TerminalStep {
     std::string Expect;
     std::string Keys;
-    std::function<void()> Before = nullptr;  // runs when Expect has appeared, before the keys are typed
+    std::function<void()> Before =
+        nullptr; // runs when Expect has appeared, before the keys are typed
 };
 ToolResult RunToolOnTerminal(const std::vector<std::string>& Arguments, const std::string& Folder,
                              const std::vector<TerminalStep>& Script, int TimeoutSeconds = 30);
