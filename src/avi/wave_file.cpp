@@ -38,6 +38,11 @@ WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& chunk) {
     if (format.nChannels == 0) Invalid("no channels");
     if (format.wBitsPerSample == 0) Invalid("no bits per sample");
     if (format.nBlockAlign == 0) Invalid("no block alignment");
+    // The sound stream's rate is the block alignment times the sample rate, in 32 bits:
+    // a rate of 0 or one past 32 bits makes a file no player opens.
+    if (format.nSamplesPerSec == 0) Invalid("a sample rate of 0");
+    if (static_cast<uint64_t>(format.nBlockAlign) * format.nSamplesPerSec > 0xFFFFFFFFu)
+        Invalid("the byte rate does not fit 32 bits");
     format.cbSize = 0;
     return format;
 }

@@ -324,3 +324,36 @@ TEST_F(HostileRun, AnInterruptEndsAQuestionOnTheTerminal) {
         << run.Out;
     EXPECT_EQ(Left(), Names{});
 }
+
+// A sound stream whose byte rate is 0 or passes 32 bits makes a file no player opens, the
+// video included: such a WAV is refused like any invalid one.
+TEST_F(HostileRun, SoundHeadersThatCannotPlayAreRefused) {
+    Pictures(2);
+    struct Case {
+        const char* name;
+        uint16_t channels;
+        uint32_t rate;
+        uint16_t bits;
+        int code;
+    } cases[] = {{"sample rate 0", 1, 0, 16, 21},
+                 {"byte rate past 32 bits", 8, 600000000, 32, 21},
+                 {"a plain one", 1, 8000, 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(temp / "sound.wav",
+                  WaveBuilder().Format(1, c.channels, c.rate, c.bits).Data(Samples(64)).FileText());
+        const ToolResult run = Run({"/p", "in", "out.avi", "-hcd", "DIB", "-ia", "sound.wav"});
+        EXPECT_EQ(run.ExitCode, c.code);
+        if (c.code != 0) {
+            EXPECT_TRUE(
+                Log.ends_with("\n\nERROR: Unable to add WAV file. Please make sure that the "
+                              "audio file is a valid PCM WAV file." +
+                              Compile + expected::ExitAborted))
+                << Log;
+        }
+        // The video stream was made before the sound was refused: its file is left, and a
+        // player opens it.
+        EXPECT_EQ(Left(), (Names{"out.avi", "sound.wav"}));
+        EXPECT_EQ(Frames("out.avi"), c.code == 0 ? "2" : "N/A");
+    }
+}
