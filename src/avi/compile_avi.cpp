@@ -256,7 +256,7 @@ int AviCompile::SettleOutputSize() {
     if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return 0;
     // A first picture that cannot be read gives no size to use: the run ends here, with the
     // load error said once and no file made.
-    if (job_.LoadImage(workImage_.get(), job_.ImageList[0].Path) != 0) return 6;
+    if (job_.LoadImage(workImage_.get(), job_.ImageList[0].Path, false) != 0) return 6;
     TBitmap& first = workImage_->Picture().Bitmap();
     if (job_.OutputWidth == -1) {
         Write("\nNo output width specified. Using width from the first image in the list.");

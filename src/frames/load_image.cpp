@@ -81,7 +81,7 @@ void DrawDecoded(TImage& Holder, TGraphic& Decoder, const char* FileName, TPixel
 
 } // namespace
 
-void ReadPictureFile(TImage& Holder, const char* FileName) {
+std::string ReadPictureFile(TImage& Holder, const char* FileName) {
     TJPEGImage jpeg;
     TIcon icon;
     TMetafile metafile;
@@ -101,6 +101,7 @@ void ReadPictureFile(TImage& Holder, const char* FileName) {
         TBitmap& bitmap = Holder.Picture().Bitmap();
         bitmap.SetPixelFormat(pf24bit);
         bitmap.SetDIB(jpeg.ReleasePixels());
+        return jpeg.Damage();
     } else if (kind == ".gif") {
         if (!gif) throw EInvalidGraphic("GIF pictures are not supported");
         DrawDecoded(Holder, *gif, FileName, pf8bit);
@@ -109,9 +110,19 @@ void ReadPictureFile(TImage& Holder, const char* FileName) {
     } else {
         Holder.Picture().LoadFromFile(FileName);
     }
+    return std::string();
 }
 
-int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName) {
+void WarnOfDamagedPicture(IMAGE_TO_VIDEO_CLASS& Job, const char* FileName,
+                          const std::string& Damage) {
+    Job.WriteOutput(Format("\nWARNING: The image file \"%s\" holds damaged data (%s). It was "
+                           "used as far as it could be read. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n",
+                           FileName, Damage.c_str())
+                        .c_str());
+    ++Job.WarningCount;
+}
+
+int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName, bool WarnOfDamage) {
     Holder->AssignEmpty();
     if (!FileExists(FileName)) {
         const std::string message =
@@ -131,12 +142,14 @@ int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName) {
         WriteOutput(message.c_str());
         return 1;
     };
+    std::string damage;
     try {
-        ReadPictureFile(*Holder, FileName);
+        damage = ReadPictureFile(*Holder, FileName);
     } catch (const Exception& E) {
         return fail(E);
     } catch (const std::bad_alloc&) {
         return fail(EOutOfMemory("Out of memory"));
     }
+    if (WarnOfDamage && !damage.empty()) WarnOfDamagedPicture(*this, FileName, damage);
     return 0;
 }

@@ -9,16 +9,17 @@
 
 namespace {
 
-// The picture, or null when it could not be read.
-std::unique_ptr<TImage> ReadQuietly(const std::string& Path) {
+// The picture, or no picture when it could not be read.
+TPictureReadAhead::TRead ReadQuietly(const std::string& Path) {
+    TPictureReadAhead::TRead read;
     try {
-        if (!FileExists(Path.c_str())) return nullptr;
+        if (!FileExists(Path.c_str())) return read;
         auto holder = std::make_unique<TImage>();
-        ReadPictureFile(*holder, Path.c_str());
-        return holder;
+        read.Damage = ReadPictureFile(*holder, Path.c_str());
+        read.Picture = std::move(holder);
     } catch (...) {
-        return nullptr;
     }
+    return read;
 }
 
 } // namespace
@@ -34,7 +35,7 @@ void TPictureReadAhead::Drop() {
 }
 
 int TPictureReadAhead::Load(TImage* Holder, int Index) {
-    std::unique_ptr<TImage> ready;
+    TRead ready;
     if (!pending_.empty() && pending_.front().Index == Index) {
         ready = pending_.front().Picture.get();
         pending_.pop_front();
@@ -42,8 +43,10 @@ int TPictureReadAhead::Load(TImage* Holder, int Index) {
         Drop();
     }
     int result = 0;
-    if (ready) {
-        Holder->Picture().SetGraphic(ready->Picture().ReleaseGraphic());
+    if (ready.Picture) {
+        Holder->Picture().SetGraphic(ready.Picture->Picture().ReleaseGraphic());
+        if (!ready.Damage.empty())
+            WarnOfDamagedPicture(job_, job_.ImageList[Index].Path, ready.Damage);
     } else {
         result = job_.LoadImage(Holder, job_.ImageList[Index].Path);
     }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <string>
 
 class IMAGE_TO_VIDEO_CLASS;
 class TImage;
@@ -26,9 +27,17 @@ class TPictureReadAhead {
     // small machine busy without holding many large pictures in memory.
     static constexpr int Depth = 2;
 
+  public:
+    // A picture read on another thread, and what its decoder said of damaged data.
+    struct TRead {
+        std::unique_ptr<TImage> Picture;
+        std::string Damage;
+    };
+
+  private:
     struct TPending {
         int Index;
-        std::future<std::unique_ptr<TImage>> Picture;
+        std::future<TRead> Picture;
     };
     // Starts reading picture Index on another thread; false when no thread can be had.
     bool Start(int Index);

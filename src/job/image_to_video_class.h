@@ -108,7 +108,9 @@ class IMAGE_TO_VIDEO_CLASS {
     // path, link or any other spelling. Reports the error (window, then text) naming
     // Operation and returns true when refused.
     bool RefuseOutputFile(const char* Operation);
-    int LoadImage(TImage* Holder, const char* FileName);
+    // A picture whose data is damaged but readable is used, with a counted warning unless
+    // WarnOfDamage is false (a first look that is not yet the frame's load).
+    int LoadImage(TImage* Holder, const char* FileName, bool WarnOfDamage = true);
     // Composes one output frame in Target's bitmap: FrameWidth x FrameHeight in the
     // background colour, the background picture stretched over it, the picture of Source
     // fitted inside the borders (percent) and centred, converted to Format. Source and

@@ -357,3 +357,34 @@ TEST_F(HostileRun, SoundHeadersThatCannotPlayAreRefused) {
         EXPECT_EQ(Frames("out.avi"), c.code == 0 ? "2" : "N/A");
     }
 }
+
+// Damaged JPEG data that the decoder reads past gives a picture, and a counted warning that
+// names the file, whether it was read ahead or not; the first picture is read twice when
+// it gives the frame size, and warned of once.
+TEST_F(HostileRun, DamagedJpegDataIsSaid) {
+    std::string jpeg = ReadFile(std::string(VNTRL_PICTURE_DATA) + "/jpeg/baseline.jpg");
+    ASSERT_EQ(jpeg.substr(20, 2), "\xFF\xDB");
+    jpeg.insert(20, "\x01\x02\x03", 3);
+    const auto warning = [](const std::string& path) {
+        return "\nWARNING: The image file \"" + path +
+               "\" holds damaged data (Corrupt JPEG data: 3 extraneous bytes before marker "
+               "0xdb). It was used as far as it could be read. - "
+               "IMAGE_TO_VIDEO_CLASS::LoadImage()\n";
+    };
+    Pictures(2, 48, 32);
+    WriteFile(temp / "in/p0.jpg", jpeg); // first
+    WriteFile(temp / "in/p9.jpg", jpeg); // read ahead
+    for (const Args& size : {Args{"-w", "32", "-h", "24"}, Args{}}) {
+        SCOPED_TRACE(size.empty() ? "size from the damaged picture" : "size given");
+        const ToolResult run = Run(Args{"/p", "in", "out.avi", "-hcd", "DIB", "-sf"} + size);
+        EXPECT_EQ(run.ExitCode, 1);
+        for (const char* path : {"in/p0.jpg", "in/p9.jpg"}) {
+            const size_t at = Log.find(warning(path));
+            EXPECT_NE(at, std::string::npos) << Log;
+            EXPECT_EQ(Log.find(warning(path), at + 1), std::string::npos) << "warned of once";
+            EXPECT_NE(run.Out.find(warning(path)), std::string::npos);
+        }
+        EXPECT_TRUE(Log.ends_with("\n\nExit - Warnings 2")) << Log;
+        EXPECT_EQ(Frames("out.avi"), "4");
+    }
+}

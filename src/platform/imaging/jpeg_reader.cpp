@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct TErrorManager {
     jpeg_error_mgr Base;
     jmp_buf Escape;
     char Message[JMSG_LENGTH_MAX];
+    char Damage[JMSG_LENGTH_MAX]; // the first warning about damaged picture data
 };
 
 [[noreturn]] void FailWith(j_common_ptr cinfo) {
@@ -33,10 +35,26 @@ void OnError(j_common_ptr cinfo) {
     FailWith(cinfo);
 }
 
-// Warnings about damaged data are tolerated, as every viewer does, except a file that
-// ends before its picture does: that one is refused rather than shown half grey.
+// Whether a warning says the picture's own data is damaged, as opposed to its markers (an
+// unknown JFIF revision, colour transform or ICC profile). The decoder's words for the
+// first kind begin "Corrupt JPEG data", whatever codes this build of it has.
+bool SaysDataIsDamaged(int code, const char* message) {
+    if (code == JWRN_BOGUS_PROGRESSION || code == JWRN_NOT_SEQUENTIAL) return true;
+    return code != JWRN_BOGUS_ICC && std::strncmp(message, "Corrupt JPEG data", 17) == 0;
+}
+
+// Warnings about damaged data are tolerated, as every viewer does, and the first is kept
+// to be told; a file that ends before its picture does is refused rather than shown half
+// grey.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) FailWith(cinfo);
+    if (level >= 0) return;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) FailWith(cinfo);
+    auto* errors = reinterpret_cast<TErrorManager*>(cinfo->err);
+    if (errors->Damage[0] != '\0') return;
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    if (SaysDataIsDamaged(cinfo->err->msg_code, message))
+        std::snprintf(errors->Damage, sizeof errors->Damage, "%s", message);
 }
 
 void OnProgress(j_common_ptr cinfo) {
@@ -100,7 +118,7 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t*
 
 } // namespace
 
-TDIBImage ReadJPEG(const uint8_t* Data, size_t Size) {
+TDIBImage ReadJPEG(const uint8_t* Data, size_t Size, std::string* Damage) {
     if (Size < 4 || Data[0] != 0xFF || Data[1] != 0xD8)
         throw EInvalidGraphic("Invalid JPEG picture: not a JPEG file");
     jpeg_decompress_struct cinfo{};
@@ -124,5 +142,6 @@ TDIBImage ReadJPEG(const uint8_t* Data, size_t Size) {
     }
     jpeg_destroy_decompress(&cinfo);
     if (!done) throw EInvalidGraphic("Invalid JPEG picture: " + failure);
+    if (Damage != nullptr) *Damage = errors.Damage;
     return image;
 }
