@@ -388,3 +388,92 @@ TEST_F(HostileRun, DamagedJpegDataIsSaid) {
         EXPECT_EQ(Frames("out.avi"), "4");
     }
 }
+
+namespace {
+
+// The JPEG file with the picture size in its frame header replaced.
+std::string JpegClaiming(std::string jpeg, uint16_t width, uint16_t height) {
+    for (size_t at = 2; at + 9 < jpeg.size();) {
+        const auto marker = static_cast<uint8_t>(jpeg[at + 1]);
+        const size_t length =
+            (static_cast<uint8_t>(jpeg[at + 2]) << 8) | static_cast<uint8_t>(jpeg[at + 3]);
+        if (marker == 0xC0 || marker == 0xC2) {
+            jpeg[at + 5] = static_cast<char>(height >> 8);
+            jpeg[at + 6] = static_cast<char>(height);
+            jpeg[at + 7] = static_cast<char>(width >> 8);
+            jpeg[at + 8] = static_cast<char>(width);
+            return jpeg;
+        }
+        at += 2 + length;
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (const char c : bytes) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// The PNG file with the picture size in its header chunk replaced, its check sum made good.
+std::string PngClaiming(std::string png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = Crc32(png.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return png;
+}
+
+} // namespace
+
+// A small file that claims a huge picture is refused before the picture is allocated, and
+// so is a picture with a side beyond 65535 pixels: the run takes no more memory than a
+// plain one.
+TEST_F(HostileRun, PicturesThatClaimMoreThanTheirFileHoldsAreRefusedCheaply) {
+    const std::string data = VNTRL_PICTURE_DATA;
+    const std::string jpeg = ReadFile(data + "/jpeg/baseline.jpg");
+    const std::string progressive = ReadFile(data + "/jpeg/progressive.jpg");
+    const std::string png = ReadFile(data + "/png/palette.png");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string why; // on the console
+    } cases[] = {
+        {"p0.jpg", JpegClaiming(jpeg, 18000, 18000),
+         "Invalid JPEG picture: the file is too short for a picture of 18000 x 18000 pixels"},
+        {"p0.jpg", JpegClaiming(progressive, 18000, 18000),
+         "Invalid JPEG picture: the file is too short for a picture of 18000 x 18000 pixels"},
+        {"p0.png", PngClaiming(png, 16000, 16000),
+         "Invalid PNG picture: the file is too short for a picture of 16000 x 16000 pixels"},
+        {"p0.png", PngClaiming(png, 70000, 2),
+         "PNG picture of 70000 x 2 pixels is too large to load: a side may have at most 65535 "
+         "pixels"},
+    };
+    Pictures(2);
+    const ToolResult plain = Run({"/p", "in", "out.avi", "-hcd", "DIB", "-sf"});
+    ASSERT_EQ(plain.ExitCode, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        WriteFile(temp / ("in/" + std::string(c.name)), c.file);
+        const ToolResult run = Run({"/p", "in", "out.avi", "-hcd", "DIB", "-sf", "-w", "16", "-h",
+                                    "12", "-sem", "*.bmp,*.jpg,*.png"});
+        fs::remove(temp / ("in/" + std::string(c.name)));
+        EXPECT_EQ(run.ExitCode, 21);
+        EXPECT_NE(run.Out.find("\nERROR: " + c.why), std::string::npos) << run.Out;
+        EXPECT_TRUE(Log.ends_with("\nERROR: Unable to load image file \"in/" + std::string(c.name) +
+                                  "\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n" +
+                                  expected::ExitAborted))
+            << Log;
+        EXPECT_EQ(Left(), Names{}) << "the first picture failed: no file";
+        EXPECT_LT(run.PeakMemoryKiB, plain.PeakMemoryKiB + 20 * 1024)
+            << "peak " << run.PeakMemoryKiB << " KiB, a plain run " << plain.PeakMemoryKiB;
+    }
+}

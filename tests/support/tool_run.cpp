@@ -38,18 +38,20 @@ bool DrainInto(int fd, std::string& into) {
     return got > 0 || (got < 0 && errno == EINTR);
 }
 
-int WaitExit(pid_t pid, Clock::time_point deadline) {
+int WaitExit(pid_t pid, Clock::time_point deadline, long* peakMemoryKiB = nullptr) {
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (Clock::now() > deadline) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::wait4(pid, &status, 0, &usage);
             return -1;
         }
         ::usleep(2000);
     }
+    if (peakMemoryKiB != nullptr) *peakMemoryKiB = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -111,7 +113,7 @@ ToolResult RunWatched(const std::vector<std::string>& Arguments, const std::stri
     }
     for (pollfd& p : fds)
         if (p.fd >= 0) ::close(p.fd);
-    result.ExitCode = WaitExit(pid, deadline);
+    result.ExitCode = WaitExit(pid, deadline, &result.PeakMemoryKiB);
     return result;
 }
 

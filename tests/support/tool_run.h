@@ -12,6 +12,7 @@ struct ToolResult {
     int ExitCode = -1; // as the shell sees it (0..255); -1 when it did not exit by itself
     std::string Out;
     std::string Err;
+    long PeakMemoryKiB = 0; // the most memory the tool held at once (its resident set)
 };
 
 ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string& Folder,

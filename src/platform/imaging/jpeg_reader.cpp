@@ -1,5 +1,6 @@
 #include "platform/imaging/jpeg_reader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/classes/format.h"
 #include "platform/imaging/decode_limits.h"
 #include "platform/imaging/graphic_errors.h"
 
@@ -87,6 +89,24 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, unsigned width, bool inverted)
     }
 }
 
+// Whether a file of Size bytes can hold the picture its header claims. A Huffman-coded
+// scan spends at least one bit on a block's DC coefficient, and a sequential one at least
+// one more on its AC coefficients; so even a scan of the component with the fewest blocks
+// needs that many bits. A file far too short for that is cut off or lies about its size,
+// and is refused before its picture is allocated. Arithmetic coding has no such floor.
+bool CanHoldPicture(const jpeg_decompress_struct& cinfo, size_t size) {
+    if (cinfo.arith_code) return true;
+    uint64_t fewestBlocks = UINT64_MAX;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        fewestBlocks =
+            std::min<uint64_t>(fewestBlocks, static_cast<uint64_t>(component.width_in_blocks) *
+                                                 component.height_in_blocks);
+    }
+    const uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+    return static_cast<uint64_t>(size) * 8 >= fewestBlocks * bitsPerBlock;
+}
+
 // Runs libjpeg; everything that must be released lives in the caller, since the error
 // path leaves through longjmp.
 bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t* data, size_t size,
@@ -102,6 +122,16 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t*
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     CheckDecodeSize("JPEG", cinfo.image_width, cinfo.image_height, 24);
+    if (!CanHoldPicture(cinfo, size)) {
+        failure = Format("the file is too short for a picture of %u x %u pixels",
+                         static_cast<unsigned>(cinfo.image_width),
+                         static_cast<unsigned>(cinfo.image_height));
+        return false;
+    }
+    // The decoder's own buffers (a progressive file keeps all its coefficients) and the
+    // picture share one limit.
+    const int64_t pictureBytes = DIBRowBytes(cinfo.image_width, 24) * cinfo.image_height;
+    cinfo.mem->max_memory_to_use = static_cast<long>(MaxDecodeBytes() - pictureBytes);
     jpeg_start_decompress(&cinfo);
     image.Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                    pf24bit);
@@ -141,7 +171,13 @@ TDIBImage ReadJPEG(const uint8_t* Data, size_t Size, std::string* Damage) {
         throw;
     }
     jpeg_destroy_decompress(&cinfo);
-    if (!done) throw EInvalidGraphic("Invalid JPEG picture: " + failure);
+    if (!done) {
+        // The decoder's own buffers did not fit the limit of the moment.
+        const int code = errors.Base.msg_code;
+        if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+            throw EPictureTooLarge("Invalid JPEG picture: " + failure);
+        throw EInvalidGraphic("Invalid JPEG picture: " + failure);
+    }
     if (Damage != nullptr) *Damage = errors.Damage;
     return image;
 }
