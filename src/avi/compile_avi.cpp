@@ -16,6 +16,7 @@
 #include "platform/system/console.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
+#include "platform/system/printable_text.h"
 #include "platform/system/shell_open.h"
 
 namespace {
@@ -346,7 +347,8 @@ int AviCompile::WriteFrames(const char* path) {
         if (written == AVIERR_FILEWRITE) return FileNotWritten;
         if (written != AVIERR_OK && streamPrepared_) ++refusedFrames_;
         WriteLogOnly(Format("\n%d%% - Compiled %d of %d: %s", Percent(framesWritten_, totalFrames_),
-                            static_cast<int>(framesWritten_), totalFrames_, path)
+                            static_cast<int>(framesWritten_), totalFrames_,
+                            PrintableText(path).c_str())
                          .c_str(),
                      job_.LogOpen, job_.LogStream);
         if (k % 5 == 0 || k == frames - 1) {

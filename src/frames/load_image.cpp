@@ -15,6 +15,7 @@
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/picture.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void WarnOfDamagedPicture(IMAGE_TO_VIDEO_CLASS& Job, const char* FileName,
                           const std::string& Damage) {
     Job.WriteOutput(Format("\nWARNING: The image file \"%s\" holds damaged data (%s). It was "
                            "used as far as it could be read. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n",
-                           FileName, Damage.c_str())
+                           PrintableText(FileName).c_str(), Damage.c_str())
                         .c_str());
     ++Job.WarningCount;
 }
@@ -128,7 +129,7 @@ int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName, bool W
         const std::string message =
             Format("\nERROR: Unable to load image file \"%s\". The file path does not exist, or "
                    "file size is zero. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
-                   FileName);
+                   PrintableText(FileName).c_str());
         ShowErrorWindow(message.c_str());
         WriteOutput(message.c_str());
         return 2;
@@ -137,7 +138,7 @@ int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName, bool W
         ReportException(E);
         const std::string message = Format(
             "\nERROR: Unable to load image file \"%s\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
-            LowerCaseAscii(FileName).c_str());
+            PrintableText(LowerCaseAscii(FileName)).c_str());
         ShowErrorWindow(message.c_str());
         WriteOutput(message.c_str());
         return 1;

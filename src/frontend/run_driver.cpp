@@ -13,6 +13,7 @@
 #include "platform/system/console.h"
 #include "platform/system/interrupt.h"
 #include "platform/system/message_window.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ class Run {
     }
     // The handler of a guarded stretch: the exception window, the message on the console,
     // then the stretch's own text.
-    int Guarded(const char* message, const char* ownText, bool textFirst, int code) {
+    int Guarded(const char* rawMessage, const char* ownText, bool textFirst, int code) {
+        const std::string message = PrintableText(rawMessage);
         if (driver_.ShowErrorWindows) ShowExceptionWindow(Exception(message));
         ConsoleWrite("\nERROR: ");
         ConsoleWrite(message);

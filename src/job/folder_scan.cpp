@@ -9,6 +9,7 @@
 #include "platform/classes/exception.h"
 #include "platform/classes/format.h"
 #include "platform/system/folder_enumeration.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -100,8 +101,9 @@ int FolderScan::VisitFile(const std::string& path) {
                   path.c_str());
     ++loaded_;
     ++job_.ImageCount;
-    job_.WriteProgress(Format("\nLoaded file path %d: %s", loaded_, path.c_str()).c_str(),
-                       Format("Loaded %d file paths so far...", loaded_).c_str());
+    job_.WriteProgress(
+        Format("\nLoaded file path %d: %s", loaded_, PrintableText(path).c_str()).c_str(),
+        Format("Loaded %d file paths so far...", loaded_).c_str());
     if (job_.ImageCount >= job_.ListCapacity) {
         job_.WriteOutput(
             Format(
@@ -122,7 +124,7 @@ bool FolderScan::Fits(const std::string& path) {
     job_.WriteOutput(
         Format("\nWARNING: The path \"%s\" is longer than %d characters. It was skipped. - "
                "IMAGE_TO_VIDEO_CLASS::SearchForFiles()\n",
-               path.c_str(), IMAGE_LIST_CLASS::PathCapacity - 1)
+               PrintableText(path).c_str(), IMAGE_LIST_CLASS::PathCapacity - 1)
             .c_str());
     ++job_.WarningCount;
     return false;

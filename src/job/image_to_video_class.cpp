@@ -9,6 +9,7 @@
 #include "platform/system/files.h"
 #include "platform/system/interrupt.h"
 #include "platform/system/message_window.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -111,7 +112,9 @@ void IMAGE_TO_VIDEO_CLASS::WriteProgress(const char* LogLine, const char* Consol
 }
 
 void IMAGE_TO_VIDEO_CLASS::ReportException(const Exception& E) {
-    if (ShowErrorWindows) ShowExceptionWindow(E);
+    // Messages may carry a file's name, which may hold any byte.
+    const std::string message = PrintableText(E.Message);
+    if (ShowErrorWindows) ShowExceptionWindow(Exception(message));
     ConsoleWrite("\nERROR: ");
-    ConsoleWrite(E.Message);
+    ConsoleWrite(message);
 }

@@ -7,6 +7,7 @@
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -47,6 +48,14 @@ QuoteSearch FindOpeningQuote(std::FILE* file) {
         if (c == '"') return QuoteSearch::Found;
     }
     return QuoteSearch::TooFar;
+}
+
+// Passes over a UTF-8 byte-order mark, which Windows editors write at the start of a text
+// file; the count follows it.
+void SkipByteOrderMark(std::FILE* file) {
+    unsigned char head[3] = {};
+    if (std::fread(head, 1, 3, file) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
+        std::rewind(file);
 }
 
 // Reads the count at the start of the file: white space, an optional sign, digits.
@@ -108,6 +117,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromFile(const char* FileName) {
                 "no other programs are using it. - IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
             return 3;
         }
+        SkipByteOrderMark(file.get());
         int count = 0;
         if (!ReadCount(file.get(), count) || count < 1) {
             windowAndText("\nERROR: The number of image paths to load is not valid. - "
@@ -143,7 +153,8 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromFile(const char* FileName) {
             int taken = 0;
             const std::string path = ReadPath(file.get(), taken);
             WriteProgress(
-                Format("\nLoaded file path %d of %d: %s", i + 1, count, path.c_str()).c_str(),
+                Format("\nLoaded file path %d of %d: %s", i + 1, count, PrintableText(path).c_str())
+                    .c_str(),
                 Format("Loading file path %d of %d...", i + 1, count).c_str());
             if (taken >= PathReadLimit) {
                 windowAndText(
@@ -155,7 +166,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromFile(const char* FileName) {
             if (!FileExists(path.c_str())) {
                 WriteOutput(Format("\nWARNING: file \"%s\" does not exist. File skipped. - "
                                    "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n",
-                                   path.c_str())
+                                   PrintableText(path).c_str())
                                 .c_str());
                 ++warnings;
                 continue;

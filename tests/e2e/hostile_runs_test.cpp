@@ -477,3 +477,43 @@ TEST_F(HostileRun, PicturesThatClaimMoreThanTheirFileHoldsAreRefusedCheaply) {
             << "peak " << run.PeakMemoryKiB << " KiB, a plain run " << plain.PeakMemoryKiB;
     }
 }
+
+// A file name may hold any byte; shown as it is, one could garble or steer the terminal.
+TEST_F(HostileRun, UnprintableBytesInPathsAreShownEscaped) {
+    Pictures(1);
+    fs::copy_file(temp / "in/p1.bmp", temp / "in/a\x1B[31mb.bmp");
+    WriteFile(temp / "in/\x01z.bmp", "BM");
+    const ToolResult folder = Run({"/p", "in", "out.avi", "-hcd", "DIB", "-sf"});
+    EXPECT_EQ(folder.ExitCode, 21);
+    for (const std::string& text : {std::string("\nLoaded file path 2: in/a\\x1b[31mb.bmp"),
+                                    std::string("\nERROR: Unable to load image file "
+                                                "\"in/\\x01z.bmp\". - "
+                                                "IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n")})
+        EXPECT_NE(Log.find(text), std::string::npos) << text << "\n" << Log;
+    EXPECT_NE(folder.Out.find("\nERROR: Unable to load image file \"in/\\x01z.bmp\""),
+              std::string::npos);
+    for (const std::string& shown : {folder.Out, Log}) {
+        EXPECT_EQ(shown.find('\x1B'), std::string::npos);
+        EXPECT_EQ(shown.find('\x01'), std::string::npos);
+    }
+
+    WriteFile(temp / "list.txt", "2 \"in/p1.bmp\" \"in/gone\xFF.bmp\"");
+    const ToolResult list = Run({"/t", "list.txt", "out.avi", "-hcd", "DIB"});
+    EXPECT_EQ(list.ExitCode, 1);
+    EXPECT_NE(Log.find("\nLoaded file path 2 of 2: in/gone\\xff.bmp\nWARNING: file "
+                       "\"in/gone\\xff.bmp\" does not exist. File skipped. - "
+                       "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n"),
+              std::string::npos)
+        << Log;
+}
+
+// Windows editors start UTF-8 text with a byte-order mark; the count follows it.
+TEST_F(HostileRun, AListFileWithAByteOrderMarkIsRead) {
+    Pictures(2);
+    WriteFile(temp / "list.txt", "\xEF\xBB\xBF"
+                                 "2\r\n\"in/p1.bmp\"\r\n\"in/p2.bmp\"\r\n");
+    const ToolResult run = Run({"/t", "list.txt", "out.avi", "-hcd", "DIB"});
+    EXPECT_EQ(run.ExitCode, 0) << Log;
+    EXPECT_NE(Log.find("\n\n2 image paths loaded from file.\n"), std::string::npos);
+    EXPECT_EQ(Frames("out.avi"), "2");
+}
