@@ -3,13 +3,10 @@
 #include <cstring>
 
 #include "job/reporting.h"
-#include "platform/classes/exception.h"
 #include "platform/graphics/picture.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
 #include "platform/system/interrupt.h"
-#include "platform/system/message_window.h"
-#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -111,10 +108,6 @@ void IMAGE_TO_VIDEO_CLASS::WriteProgress(const char* LogLine, const char* Consol
     ConsoleWrite("\r");
 }
 
-void IMAGE_TO_VIDEO_CLASS::ReportException(const Exception& E) {
-    // Messages may carry a file's name, which may hold any byte.
-    const std::string message = PrintableText(E.Message);
-    if (ShowErrorWindows) ShowExceptionWindow(Exception(message));
-    ConsoleWrite("\nERROR: ");
-    ConsoleWrite(message);
+void IMAGE_TO_VIDEO_CLASS::ReportError(const char* Text, TReportOrder Order) {
+    ReportErrorWith(Text, Order, LogOpen, LogStream, ShowErrorWindows);
 }

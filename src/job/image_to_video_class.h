@@ -6,15 +6,17 @@
 
 #include "job/image_list_class.h"
 #include "job/path_list_storage.h"
+#include "job/reporting.h"
 #include "platform/imaging/pixel_types.h"
 
-class Exception;
 class TBitmap;
 class TImage;
 
 // The conversion job: every setting of the run, the path list and the run's counters.
 // Operations return 0 on success, -1 when the abort marker stopped them, or their own
-// positive failure code after reporting their own error.
+// positive failure code after reporting their own error. Each group of operations below
+// names the files that define it: the job's own in job/, the others in the folder of the
+// subsystem they belong to.
 class IMAGE_TO_VIDEO_CLASS {
   public:
     static constexpr int PathFieldSize = 1024;
@@ -70,6 +72,7 @@ class IMAGE_TO_VIDEO_CLASS {
     IMAGE_TO_VIDEO_CLASS(const IMAGE_TO_VIDEO_CLASS&) = delete;
     IMAGE_TO_VIDEO_CLASS& operator=(const IMAGE_TO_VIDEO_CLASS&) = delete;
 
+    // Settings and dispatch: job/image_to_video_class.cpp.
     void SetDefaults();
     // Resets every setting and allocates a list of Capacity entries; false when the
     // capacity is below 1 or the list cannot be allocated.
@@ -78,19 +81,20 @@ class IMAGE_TO_VIDEO_CLASS {
     int AddImages();
     int SortList(int First, int End);
 
-    // Reporting (console, log, error windows) and the abort marker. AbortFileExists is also
-    // true once the console interrupted the run or it was asked to end.
+    // Reporting (console, log, error windows) and the abort marker:
+    // job/image_to_video_class.cpp, on the routines in job/reporting.h. AbortFileExists is
+    // also true once the console interrupted the run or it was asked to end.
     void WriteOutput(const char* Text);
     void ShowErrorWindow(const char* Text);
     bool AbortFileExists();
     // A progress step: LogLine to the log only (when open), ConsoleText and a carriage
     // return to the console only.
     void WriteProgress(const char* LogLine, const char* ConsoleText);
-    // The first half of every exception handler: the standard exception window (when
-    // windows are shown) and "\nERROR: " with the message on the console.
-    void ReportException(const Exception& E);
+    // An operation's own error text: WriteOutput and ShowErrorWindow in Order.
+    void ReportError(const char* Text, TReportOrder Order);
 
-    // Gathering and ordering the pictures.
+    // Gathering and ordering the pictures: the list file in job/list_file_reader.cpp, the
+    // folder scan in job/folder_scan.cpp, the sort in job/path_sort.cpp.
     int AddImagesFromFile(const char* FileName);
     int AddImagesFromDir(const char* Folder);
     // Scans Folder (and, with IncludeSubFolders, every folder below it) into the list;
@@ -101,13 +105,8 @@ class IMAGE_TO_VIDEO_CLASS {
     int SortListForward(int First, int End);
     int SortListBackward(int First, int End);
 
-    // Frames and output.
-    // Refuses an output that would destroy something before anything is deleted: an
-    // OutputFile that is a folder, pipe or device, or that names an input of this run (a
-    // listed picture, the background picture, the WAV file, the list file or the log), by
-    // path, link or any other spelling. Reports the error (window, then text) naming
-    // Operation and returns true when refused.
-    bool RefuseOutputFile(const char* Operation);
+    // Frames: frames/load_image.cpp, frames/get_aspected_image.cpp,
+    // frames/resize_bilinear.cpp and frames/resize_smooth.cpp.
     // A picture whose data is damaged but readable is used, with a counted warning unless
     // WarnOfDamage is false (a first look that is not yet the frame's load).
     int LoadImage(TImage* Holder, const char* FileName, bool WarnOfDamage = true);
@@ -125,6 +124,15 @@ class IMAGE_TO_VIDEO_CLASS {
     // All of Source resampled into all of Target, both 24-bit, with 15-bit fixed-point
     // weights of four neighbours. Returns 0.
     int ResizeSmooth(TBitmap* Source, TBitmap* Target);
+
+    // Output: avi/compile_avi.cpp and gif/compile/compile_gif.cpp; the output's check in
+    // job/output_guard.cpp.
+    // Refuses an output that would destroy something before anything is deleted: an
+    // OutputFile that is a folder, pipe or device, or that names an input of this run (a
+    // listed picture, the background picture, the WAV file, the list file or the log), by
+    // path, link or any other spelling. Reports the error (window, then text) naming
+    // Operation and returns true when refused.
+    bool RefuseOutputFile(const char* Operation);
     int CompileAVI();
     int CompileGIF();
 };

@@ -5,6 +5,7 @@
 #include "platform/classes/format.h"
 #include "platform/system/file_identity.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -37,11 +38,10 @@ bool IMAGE_TO_VIDEO_CLASS::RefuseOutputFile(const char* Operation) {
         text = Format("\n\nERROR: The output file is also an input of this run (%s). Writing it "
                       "would destroy that input. Please choose a different output file name. - "
                       "%s\n\n",
-                      input.c_str(), Operation);
+                      PrintableText(input).c_str(), Operation);
     } else {
         return false;
     }
-    ShowErrorWindow(text.c_str());
-    WriteOutput(text.c_str());
+    ReportError(text.c_str(), TReportOrder::WindowThenText);
     return true;
 }
