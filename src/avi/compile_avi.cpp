@@ -13,6 +13,8 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
+#include "platform/imaging/decode_limits.h"
+#include "platform/imaging/dib_image.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
@@ -24,6 +26,19 @@ namespace {
 constexpr const char* Operation = " - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
 // The result when the AVI file could not be written or completed.
 constexpr int FileNotWritten = 5;
+
+// The frames an AVI file can count: its frame numbers are 32-bit signed.
+constexpr int MostFrames = 0x7FFFFFFF;
+// The longest frame side: the stream header keeps the frame's rectangle in 16-bit signed
+// fields.
+constexpr int MostFrameSide = 32767;
+
+// Whether a frame of Width x Height in Format can be made and described: each side from 1
+// to MostFrameSide pixels, and its pixels within the decoding limit of any bitmap.
+bool FrameSizeFits(int Width, int Height, TPixelFormat Format) {
+    if (Width < 1 || Height < 1 || Width > MostFrameSide || Height > MostFrameSide) return false;
+    return DIBRowBytes(Width, BitsPerPixel(Format)) * Height <= MaxDecodeBytes();
+}
 
 // trunc(Done / Total x 100); a list too short for a single frame shows 100.
 int Percent(long double done, int total) {
@@ -119,8 +134,24 @@ int AviCompile::Run() {
     // A division by zero gives an infinity, never a fault.
     std::feclearexcept(FE_ALL_EXCEPT);
     fedisableexcept(FE_ALL_EXCEPT);
-    totalFrames_ = static_cast<int>(static_cast<long double>(job_.ImageCount) * job_.RepeatCount);
+    const long double frameCount = static_cast<long double>(job_.ImageCount) * job_.RepeatCount;
+    if (!(frameCount < MostFrames + 1.0L))
+        return Report(Format("\n\nERROR: A repeat value of %f gives %.0Lf frames for %d pictures, "
+                             "more than the %d an AVI file can count. Please use a smaller "
+                             "repeat value or display time.",
+                             job_.RepeatCount, frameCount, job_.ImageCount, MostFrames) +
+                          Operation,
+                      FileNotWritten);
+    totalFrames_ = static_cast<int>(frameCount);
     if (const int result = SettleOutputSize(); result != 0) return result;
+    if (!FrameSizeFits(job_.OutputWidth, job_.OutputHeight, job_.PixelFormat))
+        return Report(Format("\n\nERROR: The output frame size of %d x %d pixels is not valid. "
+                             "Width and height must be from 1 to %d pixels, and a frame may take "
+                             "at most %lld MB.",
+                             job_.OutputWidth, job_.OutputHeight, MostFrameSide,
+                             static_cast<long long>(MaxDecodeBytes() >> 20)) +
+                          Operation,
+                      FileNotWritten);
     WriteSettings();
     if (Aborted()) return -1;
     if (FileExists(job_.OutputFile)) {
@@ -129,7 +160,7 @@ int AviCompile::Run() {
         Write("\nExisting AVI file deleted.");
     }
     Write(Format("\nCreating AVI file: %s...\n", job_.OutputFile));
-    writer_.reset(OpenWriter(job_.OutputFile, 100000.0, job_.FramesPerSecond));
+    writer_.reset(OpenWriter(job_.OutputFile, AviTimeScale, job_.FramesPerSecond));
     if (!writer_)
         return Report(
             std::string(

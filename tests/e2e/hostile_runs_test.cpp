@@ -517,3 +517,69 @@ TEST_F(HostileRun, AListFileWithAByteOrderMarkIsRead) {
     EXPECT_NE(Log.find("\n\n2 image paths loaded from file.\n"), std::string::npos);
     EXPECT_EQ(Frames("out.avi"), "2");
 }
+
+// Values that cannot work are refused where they are read: a warning, and the default is
+// used. A frame size or frame count no AVI file can hold ends the run before any file is
+// made, naming the limits.
+TEST_F(HostileRun, ValuesThatCannotWorkAreRefused) {
+    const std::string fps = "\nWARNING: FPS must be from 0.00025 to 42949.67. Using default.";
+    const std::string repeat = "\nWARNING: Number of times to repeat each frame must be greater "
+                               "than zero. Using default.";
+    const std::string seconds =
+        "\nWARNING: Seconds to display each frame must be greater than zero. Using default.";
+    const auto size = [](const std::string& shape) {
+        return "\n\nERROR: The output frame size of " + shape +
+               " pixels is not valid. Width and height must be from 1 to 32767 pixels, and a "
+               "frame may take at most 1024 MB." +
+               Compile;
+    };
+    struct Case {
+        Args values;
+        int code;
+        std::string text;
+    } cases[] = {
+        {{"-fps", "1e6"}, 1, fps},
+        {{"-fps", "1e308"}, 1, fps},
+        {{"-fps", "1e-300"}, 1, fps},
+        {{"-fps", "0.0001"}, 1, fps},
+        {{"-rt", "0"}, 1, repeat},
+        {{"-rt", "-2"}, 1, repeat},
+        {{"-rt", "1e400"}, 1, repeat},
+        {{"-ds", "0"}, 1, seconds},
+        {{"-ds", "-1"}, 1, seconds},
+        {{"-ds", "1e999"}, 1, seconds},
+        {{"-rt", "1e9"},
+         21,
+         "\n\nERROR: A repeat value of 1000000000.000000 gives 3000000000 frames for 3 pictures, "
+         "more than the 2147483647 an AVI file can count. Please use a smaller repeat value or "
+         "display time." +
+             Compile},
+        {{"-w", "0"}, 21, size("0 x 12")},
+        {{"-w", "-5"}, 21, size("-5 x 12")},
+        {{"-h", "-100"}, 21, size("16 x -100")},
+        {{"-w", "abc"}, 21, size("0 x 12")},
+        {{"-hcd", "MJPG", "-w", "65535"}, 21, size("65535 x 12")},
+        {{"-w", "30000", "-h", "30000"}, 21, size("30000 x 30000")},
+    };
+    Pictures(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values[0] + " " + c.values[1]);
+        fs::remove(temp / "out.avi");
+        const ToolResult run = Run(Args{"/p", "in", "out.avi", "-hcd", "DIB"} + c.values);
+        EXPECT_EQ(run.ExitCode, c.code);
+        EXPECT_NE(Log.find(c.text), std::string::npos) << Log;
+        if (c.code == 1) {
+            // The defaults: one frame a picture at 29.97 frames per second.
+            EXPECT_TRUE(Log.ends_with("\n\nExit - Warnings 1"));
+            EXPECT_EQ(CommandOutput("ffprobe -v error -select_streams v:0 -count_frames "
+                                    "-show_entries stream=r_frame_rate,nb_read_frames -of "
+                                    "csv=p=0 '" +
+                                    (temp / "out.avi") + "' 2>/dev/null"),
+                      "2996999/100000,3\n");
+        } else {
+            EXPECT_TRUE(Log.ends_with(c.text + expected::ExitAborted));
+            EXPECT_EQ(Log.find("Creating AVI file"), std::string::npos);
+            EXPECT_EQ(Left(), Names{});
+        }
+    }
+}
