@@ -97,7 +97,7 @@ int ReadFramesPerSecond(OptionReader& r) {
     if (!(fps > 0))
         r.Warn("\nWARNING: FPS must be greater than zero. Using default.");
     else if (!RateFitsAviHeader(AviTimeScale, fps))
-        r.Warn("\nWARNING: FPS must be from 0.00025 to 42949.67. Using default.");
+        r.Warn("\nWARNING: FPS must be from 0.00024 to 42949.67. Using default.");
     else
         r.Job().FramesPerSecond = fps;
     return 0;

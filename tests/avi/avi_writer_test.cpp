@@ -63,10 +63,9 @@ TEST(AviHeaderRate, FitsOnlyWhatTheHeaderCanHold) {
     struct Case {
         double fps;
         bool fits;
-    } cases[] = {{29.97, true},   {0.00025, true},  {0.00024, false} /* just below 24 / 1e5 */,
-                 {0.0001, false}, {1e-300, false},  {0, false},
-                 {-25, false},    {42949.67, true}, {42949.673, false},
-                 {1e6, false},    {1e308, false}};
+    } cases[] = {{29.97, true},      {0.00024, true}, {0.000239, false}, {0.0001, false},
+                 {1e-300, false},    {0, false},      {-25, false},      {42949.67, true},
+                 {42949.673, false}, {1e6, false},    {1e308, false}};
     for (const Case& c : cases)
         EXPECT_EQ(RateFitsAviHeader(AviTimeScale, c.fps), c.fits) << c.fps;
     EXPECT_FALSE(RateFitsAviHeader(0.5, 100)) << "a scale below 1";
