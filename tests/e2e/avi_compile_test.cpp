@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -298,20 +299,28 @@ TEST_F(AviCompile, MemoryRunningOutWhileReadingAPictureIsReported) {
 #ifdef VNTRL_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
-    // An 8-bit run-length BMP of 16000 x 16000 pixels in a few bytes: its pixels need
+    // An 8-bit run-length BMP of 16000 x 16000 pixels in 2 MB of runs: its pixels need
     // 256 MB, more than the run may have.
+    std::string row;
+    for (int x = 0; x < 16000; x += 255)
+        row += {static_cast<char>(std::min(255, 16000 - x)), '\x07'};
+    row += std::string("\x00\x00", 2); // end of the row
+    std::string codes;
+    for (int y = 0; y < 16000; ++y)
+        codes += row;
+    codes += std::string("\x00\x01", 2); // end of the picture
     std::string bmp = "BM";
     auto put = [&bmp](uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
     };
-    put(14 + 40 + 2, 4);
+    put(static_cast<uint32_t>(14 + 40 + codes.size()), 4);
     put(0, 4);
     put(14 + 40, 4);
     for (const auto& [value, bytes] : std::vector<std::pair<uint32_t, int>>{
              {40, 4}, {16000, 4}, {16000, 4}, {1, 2}, {8, 2}, {1, 4}, {2, 4}, {0, 16}})
         put(value, bytes);
-    bmp += std::string("\x00\x01", 2); // end of the picture
+    bmp += codes;
     WriteFile(temp / "pics/big.bmp", bmp);
     const ToolResult run = RunTool(
         {"/p", "pics", "out.avi", "-hew", "-w", "8", "-h", "8", "-hcd", "DIB", "-lf", "run.log"},

@@ -432,6 +432,27 @@ std::string PngClaiming(std::string png, uint32_t width, uint32_t height) {
     return png;
 }
 
+// A BMP header claiming Width x Height at Bits per pixel, followed by Data.
+std::string BmpClaiming(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                        const std::string& data) {
+    std::string bmp = "BM";
+    const auto put = [&bmp](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(static_cast<uint32_t>(54 + data.size()), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(bits, 2);
+    put(compression, 4);
+    bmp += std::string(20, '\0');
+    return bmp + data;
+}
+
 } // namespace
 
 // A small file that claims a huge picture is refused before the picture is allocated, and
@@ -447,6 +468,12 @@ TEST_F(HostileRun, PicturesThatClaimMoreThanTheirFileHoldsAreRefusedCheaply) {
         std::string file;
         std::string why; // on the console
     } cases[] = {
+        {"p0.bmp", BmpClaiming(18900, 18900, 24, 0, std::string(4, '\0')),
+         "Invalid BMP picture: the file is too short for a picture of 18900 x 18900 pixels"},
+        {"p0.bmp", BmpClaiming(30000, 30000, 8, 1, std::string(1046, '\0')),
+         "Invalid BMP picture: the file is too short for a picture of 30000 x 30000 pixels"},
+        {"p0.bmp", BmpClaiming(30000, 30000, 8, 1, std::string("\x00\x01", 2)),
+         "Invalid BMP picture: the file is too short for a picture of 30000 x 30000 pixels"},
         {"p0.jpg", JpegClaiming(jpeg, 18000, 18000),
          "Invalid JPEG picture: the file is too short for a picture of 18000 x 18000 pixels"},
         {"p0.jpg", JpegClaiming(progressive, 18000, 18000),
@@ -522,7 +549,7 @@ TEST_F(HostileRun, AListFileWithAByteOrderMarkIsRead) {
 // used. A frame size or frame count no AVI file can hold ends the run before any file is
 // made, naming the limits.
 TEST_F(HostileRun, ValuesThatCannotWorkAreRefused) {
-    const std::string fps = "\nWARNING: FPS must be from 0.00025 to 42949.67. Using default.";
+    const std::string fps = "\nWARNING: FPS must be from 0.00024 to 42949.67. Using default.";
     const std::string repeat = "\nWARNING: Number of times to repeat each frame must be greater "
                                "than zero. Using default.";
     const std::string seconds =
