@@ -128,7 +128,7 @@ class IMAGE_TO_VIDEO_CLASS {
     // Output: avi/compile_avi.cpp and gif/compile/compile_gif.cpp; the output's check in
     // job/output_guard.cpp.
     // Refuses an output that would destroy something before anything is deleted: an
-    // OutputFile that is a folder, pipe or device, or that names an input of this run (a
+    // OutputFile that is a pipe, device or socket, or that names an input of this run (a
     // listed picture, the background picture, the WAV file, the list file or the log), by
     // path, link or any other spelling. Reports the error (window, then text) naming
     // Operation and returns true when refused.

@@ -29,9 +29,10 @@ std::string InputNamedBy(IMAGE_TO_VIDEO_CLASS& job, const TFileIdentity& output)
 
 bool IMAGE_TO_VIDEO_CLASS::RefuseOutputFile(const char* Operation) {
     std::string text;
-    if (DirectoryExists(OutputFile) || (FileExists(OutputFile) && !RegularFileExists(OutputFile))) {
-        text = Format("\n\nERROR: The output file name \"%s\" names a folder, pipe or device, not "
-                      "a file. Please choose a different output file name. - %s\n\n",
+    // A folder there is no file either, but the output's creation already says so.
+    if (FileExists(OutputFile) && !RegularFileExists(OutputFile)) {
+        text = Format("\n\nERROR: The output file name \"%s\" names a pipe, device or socket, "
+                      "not a file. Please choose a different output file name. - %s\n\n",
                       OutputFile, Operation);
     } else if (const std::string input = InputNamedBy(*this, IdentifyFile(OutputFile));
                !input.empty()) {

@@ -173,9 +173,14 @@ TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
                "name." +
                Compile;
     };
-    const std::string special = "\n\nERROR: The output file name \"in\" names a folder, pipe or "
-                                "device, not a file. Please choose a different output file name." +
-                                Compile;
+    const std::string special =
+        "\n\nERROR: The output file name \"pipe.avi\" names a pipe, device or socket, not a file. "
+        "Please choose a different output file name." +
+        Compile;
+    // A folder cannot be replaced by a file: the output's creation fails as it always did.
+    const std::string folder = "\n\nERROR: Unable to create AVI file. Please make sure the disk "
+                               "is writable and that the file is not already in use." +
+                               Compile;
     struct Case {
         Args args;
         int code;
@@ -188,11 +193,13 @@ TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
         {{"/t", "list.txt", "list.txt"}, 21, isInput("list.txt")},
         {{"/p", "in", "sound.wav", "-ia", "sound.wav"}, 21, isInput("sound.wav")},
         {{"/p", "in", "back.bmp", "-bgi", "back.bmp"}, 21, isInput("back.bmp")},
-        {{"/p", "in", "in"}, 21, special},
+        {{"/p", "in", "pipe.avi"}, 21, special},
+        {{"/p", "in", "in"}, 21, folder},
     };
     Pictures(3);
     fs::create_symlink("in/p1.bmp", temp / "link.avi");
     fs::create_hard_link(temp / "in/p3.bmp", temp / "hard.avi");
+    MakeFifo("pipe.avi");
     SaveBitmap(temp / "back.bmp", 4, 4, 9);
     WriteFile(temp / "list.txt", "1 \"in/p1.bmp\"");
     WriteFile(temp / "sound.wav",
@@ -213,7 +220,20 @@ TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
          {"in/p1.bmp", "in/p2.bmp", "in/p3.bmp", "back.bmp", "list.txt", "sound.wav"})
         EXPECT_EQ(ReadFile(temp / name), before[i++]) << name << " was changed";
     EXPECT_TRUE(fs::is_symlink(temp / "link.avi"));
-    EXPECT_EQ(Left(), (Names{"back.bmp", "hard.avi", "link.avi", "list.txt", "sound.wav"}));
+    EXPECT_TRUE(fs::is_fifo(temp / "pipe.avi"));
+    EXPECT_EQ(Left(),
+              (Names{"back.bmp", "hard.avi", "link.avi", "list.txt", "pipe.avi", "sound.wav"}));
+
+    // A GIF output is refused the same way.
+    const ToolResult gif = Run({"/p", "in", "in/p2.bmp", "-gif", "0", "0", "0"});
+    EXPECT_EQ(gif.ExitCode, 20);
+    EXPECT_TRUE(Log.ends_with("\n\nERROR: The output file is also an input of this run "
+                              "(in/p2.bmp). Writing it would destroy that input. Please choose a "
+                              "different output file name. - IMAGE_TO_VIDEO_CLASS::CompileGIF()"
+                              "\n\n" +
+                              expected::ExitAborted))
+        << Log;
+    EXPECT_EQ(ReadFile(temp / "in/p2.bmp"), before[1]);
 
     // The log is emptied when it opens, so naming the output there is refused at once.
     const ToolResult log =

@@ -7,6 +7,7 @@
 
 #include "platform/avifile/bitmap_format.h"
 #include "platform/classes/exception.h"
+#include "platform/system/files.h"
 #include "platform/system/replacement_file.h"
 
 namespace {
@@ -44,6 +45,8 @@ FOURCC ChunkId(int stream, const char* kind) {
 } // namespace
 
 std::unique_ptr<TRiffAviFile> TRiffAviFile::Create(const std::string& Path) {
+    // A folder in the file's place could not be replaced when the file is complete.
+    if (DirectoryExists(Path.c_str())) return nullptr;
     std::unique_ptr<TReplacementFile> file;
     try {
         file = std::make_unique<TReplacementFile>(Path);

@@ -18,7 +18,8 @@ class TReplacementFile;
 // whose streams did not all receive a format is not made at all.
 class TRiffAviFile {
   public:
-    // Creates the temporary file beside Path; nullptr when that fails.
+    // Creates the temporary file beside Path; nullptr when that fails, or when a folder
+    // stands at Path.
     static std::unique_ptr<TRiffAviFile> Create(const std::string& Path);
     ~TRiffAviFile();
     TRiffAviFile(const TRiffAviFile&) = delete;

@@ -31,20 +31,24 @@ TThreadDecodeLimit::~TThreadDecodeLimit() {
     threadDecodeBytes = previous_;
 }
 
-void CheckDecodeSize(const char* Kind, int64_t Width, int64_t Height, int BitsPerPixel) {
+void CheckBitmapSize(const char* Kind, int64_t Width, int64_t Height, int BitsPerPixel) {
     if (Width <= 0 || Height <= 0 || Width > 0x7FFFFFFF || Height > 0x7FFFFFFF)
         throw EInvalidGraphic(Format("%s picture has an invalid size of %lld x %lld pixels", Kind,
                                      static_cast<long long>(Width),
                                      static_cast<long long>(Height)));
+    const int64_t rowBytes = DIBRowBytes(Width, BitsPerPixel);
+    if (rowBytes > MaxDecodeBytes() / Height)
+        throw EPictureTooLarge(Format("%s picture of %lld x %lld pixels is too large to load", Kind,
+                                      static_cast<long long>(Width),
+                                      static_cast<long long>(Height)));
+}
+
+void CheckDecodeSize(const char* Kind, int64_t Width, int64_t Height, int BitsPerPixel) {
+    CheckBitmapSize(Kind, Width, Height, BitsPerPixel);
     if (Width > MaxPictureSide || Height > MaxPictureSide)
         throw EPictureTooLarge(Format("%s picture of %lld x %lld pixels is too large to load: a "
                                       "side may have at most %lld pixels",
                                       Kind, static_cast<long long>(Width),
                                       static_cast<long long>(Height),
                                       static_cast<long long>(MaxPictureSide)));
-    const int64_t rowBytes = DIBRowBytes(Width, BitsPerPixel);
-    if (rowBytes > MaxDecodeBytes() / Height)
-        throw EPictureTooLarge(Format("%s picture of %lld x %lld pixels is too large to load", Kind,
-                                      static_cast<long long>(Width),
-                                      static_cast<long long>(Height)));
 }

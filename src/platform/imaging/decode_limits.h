@@ -13,10 +13,12 @@ void SetMaxDecodeBytes(int64_t Bytes);
 // the ends of its integers.
 constexpr int64_t MaxPictureSide = 65535;
 
-// Raises EInvalidGraphic when a Kind picture of Width x Height pixels at BitsPerPixel is
-// not a valid size, and EPictureTooLarge when it has a side longer than MaxPictureSide or
-// would exceed the limit.
+// For a picture read from a file, before it is allocated: raises EInvalidGraphic when a
+// Kind picture of Width x Height pixels at BitsPerPixel is not a valid size, and
+// EPictureTooLarge when it has a side longer than MaxPictureSide or would exceed the limit.
 void CheckDecodeSize(const char* Kind, int64_t Width, int64_t Height, int BitsPerPixel);
+// For any bitmap: the same, without the limit on a side.
+void CheckBitmapSize(const char* Kind, int64_t Width, int64_t Height, int BitsPerPixel);
 
 // While it lives, decodes on the constructing thread may use at most Bytes (or the
 // process-wide limit, if that is lower).

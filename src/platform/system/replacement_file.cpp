@@ -37,11 +37,20 @@ std::string UniqueSuffix() {
 // "FOLDER/.NAME.SUFFIX.tmp" beside Target, the name part shortened so the component fits.
 std::string TemporaryNameFor(const std::string& Target) {
     const size_t slash = Target.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "" : Target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? Target : Target.substr(slash + 1);
-    const std::string suffix = "." + UniqueSuffix() + ".tmp";
-    name.resize(std::min(name.size(), NameLimit - 1 - suffix.size()));
-    return folder + "." + name + suffix;
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string suffix = UniqueSuffix();
+    // "." + name + "." + suffix + ".tmp"
+    const size_t nameLength =
+        std::min(Target.size() - nameStart, NameLimit - 1 - 1 - suffix.size() - 4);
+    std::string name;
+    name.reserve(nameStart + nameLength + suffix.size() + 6);
+    name.append(Target, 0, nameStart);
+    name.push_back('.');
+    name.append(Target, nameStart, nameLength);
+    name.push_back('.');
+    name.append(suffix);
+    name.append(".tmp");
+    return name;
 }
 
 } // namespace
