@@ -5,18 +5,29 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "platform/classes/exception.h"
+#include "platform/system/files.h"
+#include "platform/system/replacement_file.h"
+
 std::unique_ptr<TAviOutputFile> TAviOutputFile::Create(const std::string& Path) {
-    const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    return std::unique_ptr<TAviOutputFile>(new TAviOutputFile(fd));
+    if (DirectoryExists(Path.c_str())) return nullptr;
+    std::unique_ptr<TReplacementFile> file;
+    try {
+        file = std::make_unique<TReplacementFile>(Path);
+    } catch (const EFCreateError&) {
+        return nullptr;
+    }
+    return std::unique_ptr<TAviOutputFile>(new TAviOutputFile(std::move(file)));
 }
 
-TAviOutputFile::~TAviOutputFile() {
-    Close();
-}
+TAviOutputFile::TAviOutputFile(std::unique_ptr<TReplacementFile> file)
+    : file_(std::move(file)), fd_(file_->Handle()) {}
+
+// The temporary file goes with the replacement unless Commit put it in place.
+TAviOutputFile::~TAviOutputFile() = default;
 
 bool TAviOutputFile::WriteAt(uint64_t Offset, std::initializer_list<Piece> Pieces) {
-    if (fd_ < 0) return false;
+    if (!file_) return false;
     iovec pieces[8];
     int count = 0;
     for (const Piece& piece : Pieces) {
@@ -46,12 +57,21 @@ bool TAviOutputFile::WriteAt(uint64_t Offset, std::initializer_list<Piece> Piece
 }
 
 bool TAviOutputFile::Resize(uint64_t Size) {
-    return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(Size)) == 0;
+    return file_ && ::ftruncate(fd_, static_cast<off_t>(Size)) == 0;
 }
 
-bool TAviOutputFile::Close() {
-    if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
+bool TAviOutputFile::Commit() {
+    if (!file_) return false;
+    try {
+        file_->Commit();
+    } catch (const EStreamError&) {
+        file_.reset();
+        return false;
+    }
+    file_.reset();
+    return true;
+}
+
+void TAviOutputFile::Discard() {
+    file_.reset();
 }

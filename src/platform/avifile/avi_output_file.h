@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+class TReplacementFile;
+
 // The file an AVI file is written to: every way the writer touches the disk goes through
-// here. Writes are positioned; a write the file system refuses (a full disk, a file size
-// it does not allow) returns false and leaves what was on disk before it.
+// here. It is written beside its path under a hidden temporary name and takes the path's
+// place only when Commit finds it complete; dropped without a commit, it leaves nothing.
+// Writes are positioned; a write the file system refuses (a full disk, a file size it does
+// not allow) returns false.
 class TAviOutputFile {
   public:
     struct Piece {
@@ -16,7 +20,8 @@ class TAviOutputFile {
         size_t Size;
     };
 
-    // Creates (or truncates) the file; nullptr when that fails.
+    // Creates the temporary file beside Path; nullptr when that fails, or when a folder
+    // stands at Path (it could not be replaced).
     static std::unique_ptr<TAviOutputFile> Create(const std::string& Path);
     ~TAviOutputFile();
     TAviOutputFile(const TAviOutputFile&) = delete;
@@ -29,10 +34,14 @@ class TAviOutputFile {
     }
     // Cuts the file (or lengthens it with zeros) to Size bytes.
     bool Resize(uint64_t Size);
-    // Closes the file; false when the system reports that it could not be completed.
-    bool Close();
+    // Writes the file through to the disk and puts it in its path's place; false, with
+    // nothing left, when that fails.
+    bool Commit();
+    // Removes the temporary file: no file is made.
+    void Discard();
 
   private:
-    explicit TAviOutputFile(int fd) : fd_(fd) {}
+    explicit TAviOutputFile(std::unique_ptr<TReplacementFile> file);
+    std::unique_ptr<TReplacementFile> file_;
     int fd_;
 };

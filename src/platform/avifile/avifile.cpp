@@ -232,6 +232,12 @@ uint32_t AVIFileRelease(PAVIFILE File) {
     return File != nullptr ? File->Release() : 0;
 }
 
+HRESULT AVIFileComplete(PAVIFILE File) {
+    if (File == nullptr) return AVIERR_BADHANDLE;
+    std::lock_guard<std::mutex> lock(File->Lock());
+    return File->Riff().Complete();
+}
+
 HRESULT AVISaveOptionsFree(int Streams, AVICOMPRESSOPTIONS** Options) {
     if (Options == nullptr) return AVIERR_BADPARAM;
     for (int i = 0; i < Streams; ++i) {

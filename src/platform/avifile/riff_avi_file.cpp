@@ -57,7 +57,20 @@ HRESULT TRiffAviFile::SetFormat(int StreamNumber, const std::vector<uint8_t>& Fo
         stream.format = std::move(previous);
         return AVIERR_BADFORMAT;
     }
+    // Headers on disk from the start: a file that is never completed still plays up to
+    // where it ends.
+    if (!failed_ && StreamsHaveFormats() && !output_->WriteAt(0, HeaderArea())) {
+        failed_ = true;
+        return AVIERR_FILEWRITE;
+    }
     return AVIERR_OK;
+}
+
+bool TRiffAviFile::StreamsHaveFormats() const {
+    if (streams_.empty()) return false;
+    for (const Stream& s : streams_)
+        if (s.format.empty()) return false;
+    return true;
 }
 
 bool TRiffAviFile::HeadersFit() const {
@@ -65,10 +78,15 @@ bool TRiffAviFile::HeadersFit() const {
     return Headers(true).size() + 8 <= limit;
 }
 
-void TRiffAviFile::FixLayout() {
+uint64_t TRiffAviFile::HeaderAreaSize() const {
+    if (headerArea_ != 0) return headerArea_;
     const uint64_t needed = Headers(true).size() + 8;
-    headerArea_ = std::max(SmallestHeaderArea,
-                           (needed + HeaderAreaStep - 1) / HeaderAreaStep * HeaderAreaStep);
+    return std::max(SmallestHeaderArea,
+                    (needed + HeaderAreaStep - 1) / HeaderAreaStep * HeaderAreaStep);
+}
+
+void TRiffAviFile::FixLayout() {
+    headerArea_ = HeaderAreaSize();
     end_ = headerArea_ + 12;
 }
 
@@ -102,13 +120,13 @@ HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_
     };
     const uint64_t listBytes = end_ - segment_.start + chunkBytes + IndexBytes(true, s);
     if (!segment_.chunks.empty() && listBytes > riffLimit_) {
-        if (!superIndexRoom((segment_.chunksOf[s] != 0 ? 1 : 0) + 1)) return AVIERR_FILEWRITE;
+        if (!superIndexRoom((segment_.chunksOf[s] != 0 ? 1 : 0) + 1)) return AVIERR_BADSIZE;
         if (!CloseSegment(true) || !OpenSegment()) {
             failed_ = true;
             return AVIERR_FILEWRITE;
         }
     } else if (segment_.chunksOf[s] == 0 && !superIndexRoom(1)) {
-        return AVIERR_FILEWRITE;
+        return AVIERR_BADSIZE;
     }
 
     uint8_t head[8];
@@ -200,31 +218,6 @@ bool TRiffAviFile::OpenSegment() {
     return true;
 }
 
-bool TRiffAviFile::DropLastChunks(uint64_t Bytes) {
-    if (segment_.chunks.empty()) {
-        if (First()) return false;
-        // An "AVIX" list without chunks goes as a whole; the list before it is complete.
-        end_ = segment_.start;
-        segment_ = Segment{end_, {}, std::vector<uint32_t>(streams_.size(), 0), true};
-        --segments_;
-        output_->Resize(end_);
-        return true;
-    }
-    uint64_t freed = 0;
-    while (!segment_.chunks.empty() && freed < Bytes) {
-        const Chunk& last = segment_.chunks.back();
-        Stream& stream = streams_[last.stream];
-        stream.length -= last.samples;
-        if (First()) stream.lengthInFirst -= last.samples;
-        --segment_.chunksOf[last.stream];
-        freed += end_ - last.place.Offset;
-        end_ = last.place.Offset;
-        segment_.chunks.pop_back();
-    }
-    output_->Resize(end_); // gives the space back where a full disk refused the index
-    return true;
-}
-
 std::vector<uint8_t> TRiffAviFile::Headers(bool Reserve) const {
     bool extended = false; // the file goes on past its first RIFF list
     for (const Stream& s : streams_)
@@ -291,36 +284,39 @@ std::vector<uint8_t> TRiffAviFile::Headers(bool Reserve) const {
     return out;
 }
 
-void TRiffAviFile::Complete() {
-    if (completed_) return;
-    completed_ = true;
-    bool complete = !streams_.empty();
-    for (const Stream& s : streams_)
-        complete = complete && !s.format.empty();
-    if (!complete) {
-        output_->Resize(0);
-        output_->Close();
-        return;
-    }
-    if (headerArea_ == 0) FixLayout();
-    // An "AVIX" list whose first chunk was refused goes; when the file system refuses the
-    // indexes, the chunks they would follow make room.
-    if (!First() && segment_.chunks.empty()) DropLastChunks(0);
-    while (!segment_.closed && !CloseSegment(segments_ > 1))
-        if (!DropLastChunks(IndexBytes(segments_ > 1, SIZE_MAX))) break;
-    if (First() && !segment_.closed) firstMoviEnd_ = firstRiffEnd_ = end_; // not even idx1
-
+std::vector<uint8_t> TRiffAviFile::HeaderArea() const {
+    const uint64_t area = HeaderAreaSize();
+    // The first RIFF list ends where it was closed, or for now where the chunks end.
+    const bool firstClosed = firstRiffEnd_ != 0;
+    const uint64_t chunksEnd = end_ != 0 ? end_ : area + 12;
+    const uint64_t riffEnd = firstClosed ? firstRiffEnd_ : chunksEnd;
+    const uint64_t moviEnd = firstClosed ? firstMoviEnd_ : chunksEnd;
     std::vector<uint8_t> head = Headers(false);
-    const uint32_t riffSize = static_cast<uint32_t>(firstRiffEnd_ - 8);
+    const uint32_t riffSize = static_cast<uint32_t>(riffEnd - 8);
     for (int b = 0; b < 4; ++b)
         head[4 + b] = static_cast<uint8_t>(riffSize >> (8 * b));
     PutFourCC(head, "JUNK");
-    PutLE32(head, static_cast<uint32_t>(headerArea_ - head.size() - 4));
-    head.resize(headerArea_, 0);
+    PutLE32(head, static_cast<uint32_t>(area - head.size() - 4));
+    head.resize(area, 0);
     PutFourCC(head, "LIST");
-    PutLE32(head, static_cast<uint32_t>(firstMoviEnd_ - (headerArea_ + 8)));
+    PutLE32(head, static_cast<uint32_t>(moviEnd - (area + 8)));
     PutFourCC(head, "movi");
-    output_->WriteAt(0, head);
-    output_->Resize(end_);
-    output_->Close();
+    return head;
+}
+
+HRESULT TRiffAviFile::Complete() {
+    if (completed_) return completion_;
+    completed_ = true;
+    if (!failed_ && !StreamsHaveFormats()) {
+        output_->Discard(); // nothing playable was made: no file
+        return completion_ = AVIERR_OK;
+    }
+    if (headerArea_ == 0) FixLayout();
+    if (failed_ || (!segment_.closed && !CloseSegment(segments_ > 1)) ||
+        !output_->WriteAt(0, HeaderArea()) || !output_->Resize(end_) || !output_->Commit()) {
+        failed_ = true;
+        output_->Discard();
+        return completion_ = AVIERR_FILEWRITE;
+    }
+    return completion_ = AVIERR_OK;
 }

@@ -9,13 +9,15 @@
 #include "platform/avifile/avi_output_file.h"
 #include "platform/avifile/avi_types.h"
 
-// An AVI file being written. The header area is reserved at the start when the first chunk
-// comes, chunks are appended to the "movi" list as they come, and Complete writes the
-// headers and the indexes. A file that would pass the RIFF size limit goes on in "AVIX"
-// RIFF lists (OpenDML, AVI 2.0): each list's "movi" ends with a standard index ("ixNN")
-// a stream, the stream headers carry a super index ("indx") of them and an "odml" list the
-// total frame count, and the first list keeps its idx1 for readers of AVI 1.0. A file
-// whose streams did not all receive a format is left empty.
+// An AVI file being written. The header area is reserved at the start and written as soon
+// as every stream has its format (so that even the temporary file of a run that was killed
+// plays up to where it ends), chunks are appended to the "movi" list as they come, and
+// Complete writes the headers and the indexes. A file that would pass the RIFF size limit
+// goes on in "AVIX" RIFF lists (OpenDML, AVI 2.0): each list's "movi" ends with a standard
+// index ("ixNN") a stream, the stream headers carry a super index ("indx") of them and an
+// "odml" list the total frame count, and the first list keeps its idx1 for readers of AVI
+// 1.0. The file is written under a temporary name and takes its path's place only when
+// complete; one whose streams did not all receive a format is not made at all.
 class TRiffAviFile {
   public:
     static constexpr uint64_t DefaultRiffSizeLimit = uint64_t{1} << 30;
@@ -23,7 +25,8 @@ class TRiffAviFile {
     // Standard indexes a stream's super index can point at: RIFF lists a stream can span.
     static constexpr uint32_t SuperIndexCapacity = 256;
 
-    // Creates (or truncates) the file; nullptr when that fails.
+    // Creates the temporary file beside Path; nullptr when that fails, or when a folder
+    // stands at Path.
     static std::unique_ptr<TRiffAviFile> Create(const std::string& Path);
     ~TRiffAviFile();
     TRiffAviFile(const TRiffAviFile&) = delete;
@@ -37,14 +40,17 @@ class TRiffAviFile {
     const AVISTREAMINFO& Info(int Stream) const { return streams_[Index(Stream)].info; }
     bool HasFormat(int Stream) const { return !streams_[Index(Stream)].format.empty(); }
     // Appends one chunk of Stream ("NNdb", "NNdc" or "NNwb" after its kind) covering
-    // Samples samples; Flags says whether it is a key frame. A chunk the file system does
-    // not take, or one past what the super indexes can point at, is refused with
-    // AVIERR_FILEWRITE; the file stays complete with the chunks before it.
+    // Samples samples; Flags says whether it is a key frame. A chunk past what the super
+    // indexes can point at is refused with AVIERR_BADSIZE, and the file stays complete
+    // without it; a chunk the disk does not take gives AVIERR_FILEWRITE, and the file
+    // cannot be completed any more.
     HRESULT WriteChunk(int Stream, bool Compressed, const uint8_t* Data, uint32_t Size,
                        uint32_t Samples, uint32_t Flags);
-    // Writes headers and indexes and closes the file. Called once. Where the file system
-    // refuses the index, the last chunks are left out until it fits.
-    void Complete();
+    // Writes headers and indexes, closes the file and puts it in its path's place; later
+    // calls return the first call's result. AVIERR_FILEWRITE when the file could not be
+    // written whole (nothing is left then); AVIERR_OK also when no file was made because a
+    // stream lacks its format.
+    HRESULT Complete();
 
     // The largest size of one RIFF list (the first, or one of the "AVIX" lists after it),
     // at most LargestRiffSizeLimit. A list holds at least one chunk whatever its size.
@@ -79,6 +85,11 @@ class TRiffAviFile {
     // The header list; Reserve makes room for full super indexes and the "odml" list.
     std::vector<uint8_t> Headers(bool Reserve) const;
     bool HeadersFit() const;
+    bool StreamsHaveFormats() const;
+    // The header area's size: fixed by the first chunk, until then what the headers need.
+    uint64_t HeaderAreaSize() const;
+    // The whole header area as it stands: headers, padding and the start of "movi".
+    std::vector<uint8_t> HeaderArea() const;
     void FixLayout();
     // The bytes of the indexes that close the current RIFF list (standard indexes too when
     // WithStandardIndexes), with one more chunk of stream OneMoreOf when there is one.
@@ -87,9 +98,6 @@ class TRiffAviFile {
     // and writes its sizes. False, with nothing changed, when the file system refuses.
     bool CloseSegment(bool WithStandardIndexes);
     bool OpenSegment();
-    // Leaves out the last chunks of the current list until Bytes are free; false when
-    // there is nothing left to leave out.
-    bool DropLastChunks(uint64_t Bytes);
 
     std::unique_ptr<TAviOutputFile> output_;
     std::vector<Stream> streams_;
@@ -101,4 +109,5 @@ class TRiffAviFile {
     uint64_t riffLimit_ = DefaultRiffSizeLimit;
     bool failed_ = false;
     bool completed_ = false;
+    HRESULT completion_ = AVIERR_OK;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -220,7 +221,7 @@ TEST_F(Compressors, QualityAndDataRate) {
 }
 
 // Codecs that work on blocks refuse frame sizes they cannot code: the stream gets no
-// format and the file stays empty, which the compile reports as its zero-size error.
+// format and no file is made, which the compile reports as its zero-size error.
 TEST_F(Compressors, FrameSizesACodecCannotTakeLeaveTheFileEmpty) {
     const struct {
         std::string code;
@@ -236,12 +237,13 @@ TEST_F(Compressors, FrameSizesACodecCannotTakeLeaveTheFileEmpty) {
         SCOPED_TRACE(c.code + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         if (!Have(c.code)) continue;
         const FrameSet set = FrameSet::Smooth(c.width, c.height, 24, 2);
+        std::filesystem::remove(path);
         const WrittenFile written = WriteAvi(path, set, Code(c.code));
         EXPECT_EQ(written.format, c.taken ? AVIERR_OK : AVIERR_BADFORMAT);
         if (c.taken) {
             EXPECT_EQ(ProbeVideo(path)["nb_read_frames"], "2");
         } else {
-            EXPECT_EQ(ReadBytes(path).size(), 0u);
+            EXPECT_FALSE(PathExists(path)) << "no file is made";
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -96,7 +97,7 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
             if (result == AVIERR_OK) {
                 taken.push_back({stream, std::move(data), key});
             } else {
-                EXPECT_EQ(result, AVIERR_FILEWRITE);
+                EXPECT_EQ(result, AVIERR_BADSIZE) << "a refusal past the super index";
                 ++refused;
             }
         }
@@ -202,14 +203,13 @@ TEST_F(OpenDml, ManyRiffListsAreReadBackFrameForFrameWithSound) {
     }
 }
 
-// Where the file system refuses to go on (here a file size limit on the process), the
-// chunk is refused and the file is complete: what it holds is indexed and decodes to the
-// first frames, whether the refusal came in a chunk, in the indexes of a RIFF list that
-// ended, in the first chunk of a new list, or where the index no longer fits and the last
-// chunks make room for it.
-// HuffYUV compresses on a thread of its own: its refusals come back a write or two later.
-TEST_F(OpenDml, AFileSystemRefusalLeavesACompleteFile) {
-    if (!ProgramAvailable("ffprobe")) GTEST_SKIP() << "ffmpeg (ffprobe) is not installed";
+// Where the file system refuses to go on (here a file size limit on the process, as on a
+// full disk), the writes from there on are refused and the file cannot be completed: it is
+// not made at all, and no temporary file is left beside it, whether the refusal came in a
+// chunk, in the indexes of a RIFF list that ended, in a new list's header or in the index
+// at the end. A limit the whole file fits under changes nothing. HuffYUV compresses on a
+// thread of its own: its refusals come back a write or two later.
+TEST_F(OpenDml, AFileSystemRefusalLeavesNoFile) {
     for (const char* code : {"DIB ", "HFYU"}) {
         SCOPED_TRACE(code);
         RefuseAtSeveralPlaces(Code(code));
@@ -222,27 +222,29 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
     settings.options.fccHandler = code;
     settings.riffLimit = 64 * 1024;
     WriteAvi(path, set, settings);
-    const CheckedAvi whole = CheckAvi(ReadBytes(path));
-    ASSERT_GE(whole.listOffsets.size(), 3u);
-    ASSERT_EQ(whole.chunks.size(), 30u);
+    const Bytes whole = ReadBytes(path);
+    const CheckedAvi layout = CheckAvi(whole);
+    ASSERT_GE(layout.listOffsets.size(), 3u);
+    ASSERT_EQ(layout.chunks.size(), 30u);
 
     // Where the file system stops: a few bytes past the end of a chunk inside a list, of the
-    // last chunk of a list (its indexes come next), of a new list's header, and anywhere.
+    // last chunk of a list (its indexes come next), of a new list's header, of the last
+    // chunk (the indexes at the end), and past the whole file.
     std::vector<uint64_t> stops;
     const auto chunkEnd = [&](size_t i) {
-        return whole.chunks[i].offset + 8 + whole.chunks[i].data.size();
+        return layout.chunks[i].offset + 8 + layout.chunks[i].data.size();
     };
-    const size_t inFirst = whole.listChunks[0], inSecond = whole.listChunks[1];
-    for (uint64_t place :
-         {chunkEnd(2), chunkEnd(inFirst - 1), chunkEnd(inFirst + inSecond - 1),
-          chunkEnd(inFirst + 2), whole.listOffsets[1] + 24, whole.listOffsets[2] + 24})
-        for (uint64_t past : {3, 60, 150})
+    const size_t inFirst = layout.listChunks[0], inSecond = layout.listChunks[1];
+    for (uint64_t place : {chunkEnd(2), chunkEnd(inFirst - 1), chunkEnd(inFirst + inSecond - 1),
+                           chunkEnd(inFirst + 2), layout.listOffsets[1] + 24,
+                           layout.listOffsets[2] + 24, chunkEnd(29)})
+        for (uint64_t past : {3, 60})
             stops.push_back(place + past);
-    for (uint64_t stop : {9000, 8300, 150000, 222222})
-        stops.push_back(stop);
+    stops.push_back(whole.size());
 
     for (uint64_t stop : stops) {
         SCOPED_TRACE("the file system stops at " + std::to_string(stop));
+        std::filesystem::remove(path);
         int pipe[2];
         ASSERT_EQ(::pipe(pipe), 0);
         const pid_t child = ::fork();
@@ -252,40 +254,36 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
             const rlimit limit{static_cast<rlim_t>(stop), static_cast<rlim_t>(stop)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const WrittenFile written = WriteAvi(path, set, settings);
-            uint8_t counts[2] = {0, 0}; // taken, refused
-            for (HRESULT result : written.writes) {
-                counts[0] += result == AVIERR_OK;
-                counts[1] += result == AVIERR_FILEWRITE;
-            }
-            ::_exit(::write(pipe[1], counts, 2) == 2 ? 0 : 1);
+            // 'o' taken, 'w' refused by the disk, '?' anything else.
+            std::string results;
+            for (HRESULT result : written.writes)
+                results += result == AVIERR_OK ? 'o' : result == AVIERR_FILEWRITE ? 'w' : '?';
+            ::_exit(::write(pipe[1], results.data(), results.size()) ==
+                            static_cast<ssize_t>(results.size())
+                        ? 0
+                        : 1);
         }
         ::close(pipe[1]);
-        uint8_t counts[2] = {0, 0};
-        EXPECT_EQ(::read(pipe[0], counts, 2), 2);
+        char buffer[64] = {};
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
         ::close(pipe[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(counts[0] + counts[1], 30) << "every write is taken or refused";
+        const std::string results(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+        ASSERT_EQ(results.size(), 30u);
+        EXPECT_EQ(results.find('?'), std::string::npos) << results;
+        EXPECT_EQ(results.find('o', results.find('w')), std::string::npos)
+            << "nothing is taken after a refusal: " << results;
 
-        const Bytes file = ReadBytes(path);
-        EXPECT_LE(file.size(), stop);
-        const CheckedAvi avi = CheckAvi(file);
-        const size_t frames = avi.streams.empty() ? 0 : avi.streams[0].size();
-        EXPECT_LE(frames, counts[0]);
-        // At most the chunk that was refused and one that made room for the index are
-        // missing from what fits below the stop.
-        size_t fitting = 0;
-        while (fitting < whole.chunks.size() && chunkEnd(fitting) <= stop)
-            ++fitting;
-        EXPECT_GE(frames + 1, fitting);
-        EXPECT_EQ(avi.streamLengths.at(0), frames);
-        if (frames > 0) {
-            EXPECT_EQ(ProbeVideo(path)["nb_read_frames"], std::to_string(frames));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+            names.push_back(entry.path().filename().string());
+        if (stop >= whole.size()) {
+            EXPECT_EQ(results, std::string(30, 'o'));
+            EXPECT_TRUE(ReadBytes(path) == whole) << "a limit the file fits under changes nothing";
+        } else {
+            EXPECT_TRUE(names.empty()) << names.size() << " files left, the first " << names[0];
         }
-        std::string expected;
-        for (size_t f = 0; f < frames; ++f)
-            expected += set.TopDownBgr(f);
-        EXPECT_TRUE(DecodedFrames(path) == expected);
     }
 }
