@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "frames/picture_file.h"
+#include "gif/gif_image.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
 #include "platform/graphics/bitmap.h"
@@ -88,7 +89,7 @@ void ReadPictureFile(TImage& Holder, const char* FileName) {
     TJPEGImage jpeg;
     TIcon icon;
     TMetafile metafile;
-    const std::unique_ptr<TGraphic> gif = TPicture::CreateGraphicFor(".gif");
+    TGIFImage gif;
 
     const std::string lowered = LowerCaseAscii(FileName);
     // The file opens under the path as passed: file names are case-sensitive here.
@@ -105,8 +106,7 @@ void ReadPictureFile(TImage& Holder, const char* FileName) {
         bitmap.SetPixelFormat(pf24bit);
         bitmap.SetDIB(jpeg.ReleasePixels());
     } else if (kind == ".gif") {
-        if (!gif) throw EInvalidGraphic("GIF pictures are not supported");
-        DrawDecoded(Holder, *gif, FileName, pf8bit);
+        DrawDecoded(Holder, gif, FileName, pf8bit);
     } else if (kind == ".bmp") {
         Holder.Picture().Bitmap().LoadFromFile(FileName);
     } else {

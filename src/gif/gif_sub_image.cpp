@@ -28,6 +28,8 @@ void TGIFSubImage::Clear() {
     SetBounds(3, 0);
     HasTransparency = false;
     ControlExtension = nullptr;
+    FreeBitmap();
+    FreeMask();
 }
 
 uint16_t TGIFSubImage::GetBounds(int Index) const {
@@ -73,7 +75,11 @@ void TGIFSubImage::DoSetBounds(uint16_t ALeft, uint16_t ATop, uint16_t AWidth, u
     Descriptor.Top = ATop;
     Descriptor.Width = AWidth;
     Descriptor.Height = AHeight;
-    if (resized) NewImage();
+    if (resized) {
+        FreeBitmap();
+        FreeMask();
+        NewImage();
+    }
 
     if (OwnerImage == nullptr) return;
     TLogicalScreenDescriptor& screen = OwnerImage->Header->ScreenDescriptor;

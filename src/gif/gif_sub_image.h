@@ -6,7 +6,10 @@
 
 #include "gif/gif_color_map.h"
 #include "gif/gif_item.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/imaging/palettes.h"
 
+class TCanvas;
 class TGIFGraphicControlExtension;
 
 // One frame of a document: its position and size, its optional local colour table, its
@@ -52,6 +55,30 @@ class TGIFSubImage : public TGIFItem {
 
     const uint8_t* Data() const { return IndexData.data(); }
 
+    // Reads the frame's extensions, then (unless only extensions follow) its image
+    // descriptor, local colour table and image data.
+    void LoadFromStream(TStream& Stream) override;
+    // Decodes the image data at the stream's position into IndexData.
+    void Decompress(TStream& Stream);
+
+    // Draws the frame where it lies when the logical screen is shown in Rect.
+    void Draw(TCanvas& Canvas, const TRect& Rect, bool Transparent, bool Tile);
+    // Draws the frame's bitmap scaled into Rect, through its mask when Transparent.
+    void StretchDraw(TCanvas& Canvas, const TRect& Rect, bool Transparent, bool Tile);
+    // Where the frame lies when the logical screen is shown in Rect.
+    TRect ScaleRect(const TRect& Rect) const;
+    // The frame rendered as an 8-bit bitmap, made on first use; none for an empty frame.
+    TBitmap* GetBitmap();
+    // The colours the frame's bitmap is made with.
+    TPalette GetPalette();
+    // Whether the frame has a mask of transparent pixels; builds it when still pending.
+    bool HasMask();
+    void FreeBitmap() { CachedBitmap.reset(); }
+    void FreeMask() {
+        MaskHandle.reset();
+        MaskPending = true;
+    }
+
     std::vector<uint8_t> IndexData;
     int IndexDataSize = 0;
     std::unique_ptr<TGIFLocalColorMap> LocalColorMap;
@@ -60,6 +87,17 @@ class TGIFSubImage : public TGIFItem {
     bool HasTransparency = false;
     TGIFGraphicControlExtension* ControlExtension = nullptr;
 
+    // Made for drawing and kept until the frame changes.
+    std::unique_ptr<TBitmap> CachedBitmap;
+    // 1 bit a pixel, 1 where the frame is transparent.
+    std::unique_ptr<TBitmap> MaskHandle;
+    bool MaskPending = true;
+    std::unique_ptr<TPalette> CachedPalette;
+
   protected:
     const char* ClassName() const override { return "TGIFSubImage"; }
+
+  private:
+    std::unique_ptr<TBitmap> DoGetBitmap();
+    std::unique_ptr<TBitmap> DoGetDitherBitmap();
 };

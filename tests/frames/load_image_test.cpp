@@ -128,13 +128,6 @@ TEST_F(LoadImageTest, FailuresGiveOneWithTheLowerCasedPath) {
     }
 }
 
-TEST_F(LoadImageTest, GIFPicturesAreRefusedUntilTheirKindIsRegistered) {
-    if (TPicture::CreateGraphicFor(".gif") != nullptr) GTEST_SKIP() << "a GIF kind is registered";
-    const std::string path = PlaceBytes("a.gif", "GIF89a\x01\x00\x01\x00");
-    EXPECT_EQ(job.LoadImage(&holder, path.c_str()), 1);
-    EXPECT_EQ(Log(), LoadFailure(path));
-}
-
 TEST_F(LoadImageTest, TheHolderIsClearedFirst) {
     ASSERT_EQ(job.LoadImage(&holder, Place("jpeg/baseline.jpg", "a.jpg").c_str()), 0);
     EXPECT_EQ(job.LoadImage(&holder, (folder + "/missing.jpg").c_str()), 2);

@@ -46,6 +46,46 @@ Bytes InSubBlocks(const Bytes& Payload, int BlockSize) {
     return out;
 }
 
+CodeStream::CodeStream(int MinCodeSize) : minCodeSize(MinCodeSize) {
+    Restart();
+}
+
+void CodeStream::Restart() {
+    width = minCodeSize + 1;
+    limit = 2 << minCodeSize;
+    nextFree = Clear() + 2;
+    first = true;
+}
+
+CodeStream& CodeStream::Code(int Value) {
+    codes.push_back(Value);
+    widths.push_back(width);
+    if (Value == Clear()) {
+        Restart();
+    } else if (Value != End()) {
+        if (first) {
+            first = false;
+        } else if (nextFree < 4096) {
+            ++nextFree;
+            if (nextFree >= limit && limit < 4096) {
+                limit *= 2;
+                ++width;
+            }
+        }
+    }
+    return *this;
+}
+
+CodeStream& CodeStream::Codes(std::initializer_list<int> Values) {
+    for (int value : Values)
+        Code(value);
+    return *this;
+}
+
+Bytes CodeStream::Data(int BlockSize) const {
+    return InSubBlocks(PackCodes(codes, widths), BlockSize);
+}
+
 namespace {
 
 int TableBits(int Colors) {

@@ -19,6 +19,29 @@ Bytes PackCodes(const std::vector<int>& Codes, const std::vector<int>& Widths);
 // Payload cut into data sub-blocks of at most BlockSize bytes, then the zero-length one.
 Bytes InSubBlocks(const Bytes& Payload, int BlockSize = 255);
 
+// Codes with the widths a reader takes them at: the width grows once the next free code
+// reaches the next power of two, up to 12 bits; a clear code starts over.
+class CodeStream {
+  public:
+    explicit CodeStream(int MinCodeSize);
+
+    CodeStream& Code(int Value);
+    CodeStream& Codes(std::initializer_list<int> Values);
+    int Clear() const { return 1 << minCodeSize; }
+    int End() const { return Clear() + 1; }
+    int Width() const { return width; }
+    // The packed codes in sub-blocks of at most BlockSize bytes, with the terminator.
+    Bytes Data(int BlockSize = 255) const;
+
+  private:
+    void Restart();
+
+    int minCodeSize;
+    int width = 0, limit = 0, nextFree = 0;
+    bool first = true;
+    std::vector<int> codes, widths;
+};
+
 // "GIF89a" (or Signature), the logical screen descriptor and, when Colors > 0, a global
 // table of Colors entries (a power of two) coloured by TableColor.
 Bytes Header(int Width, int Height, int Colors, const std::string& Signature = "GIF89a",

@@ -24,12 +24,12 @@ void TLZWDecoder::ResetTable() {
 }
 
 // Moves the last two valid bytes to the carry positions and reads the next sub-block
-// behind them. False when not even its size byte could be read.
+// behind them. False, with nothing changed, when not even its size byte could be read.
 bool TLZWDecoder::ReadSubBlock() {
-    Buffer[0] = Buffer[ValidBytes - 2];
-    Buffer[1] = Buffer[ValidBytes - 1];
     uint8_t size = 0;
     if (Stream.Read(&size, 1) != 1) return false;
+    Buffer[0] = Buffer[ValidBytes - 2];
+    Buffer[1] = Buffer[ValidBytes - 1];
     int got = 0;
     if (size == 0) {
         TerminatorSeen = true;
@@ -49,6 +49,7 @@ int TLZWDecoder::TakeCode(int Width) {
         StartPending = false;
         return ClearCode;
     }
+    if (Finished) return -1;
     if (BitPosition + Width >= BitLimit) {
         if (DataEnded) {
             if (BitPosition >= BitLimit) Warn("Decoder bit buffer under-run");
@@ -58,7 +59,11 @@ int TLZWDecoder::TakeCode(int Width) {
         // until it is whole. The bits still unread are fewer than a code, so they always
         // lie in the two carry bytes, and the position never runs past the buffer.
         do {
-            if (!ReadSubBlock()) return -1;
+            // At the end of the stream a code that ends with the last byte is still whole.
+            if (!ReadSubBlock()) {
+                if (BitPosition + Width > BitLimit) return -1;
+                break;
+            }
         } while (BitPosition + Width > BitLimit && !DataEnded);
     }
     const uint8_t* at = Buffer + (BitPosition >> 3);
@@ -79,6 +84,12 @@ int TLZWDecoder::DecodeNext() {
         do {
             code = TakeCode(CodeSize);
         } while (code == ClearCode);
+        // The end code right after a clear code ends the data like anywhere else; it is
+        // no pixel.
+        if (code == EndCode) {
+            SkipToTerminator();
+            return -2;
+        }
         FirstCode = code;
         PreviousCode = code;
         return code;
@@ -128,9 +139,10 @@ void TLZWDecoder::SkipToTerminator() {
         while (Stream.Read(&size, 1) == 1 && size != 0)
             Stream.Seek(size, soCurrent);
     }
-    // Nothing after the terminator belongs to this frame's data.
+    // Nothing after the terminator belongs to this frame's data: no more codes are read.
     TerminatorSeen = true;
     DataEnded = true;
+    Finished = true;
 }
 
 bool TLZWDecoder::Fill(uint8_t* Pixels, int Count) {

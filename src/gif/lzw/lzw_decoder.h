@@ -33,7 +33,7 @@ class TLZWDecoder {
     bool Fill(uint8_t* Pixels, int Count);
 
     // Reads the remaining data sub-blocks up to and including the zero-length one, unless
-    // it has been read already.
+    // it has been read already. No code is taken afterwards.
     void SkipToTerminator();
 
   private:
@@ -62,6 +62,7 @@ class TLZWDecoder {
     bool StartPending = true;
     bool TerminatorSeen = false;
     bool DataEnded = false;
+    bool Finished = false;
 
     int BitPosition = 0;
     int BitLimit = 0;

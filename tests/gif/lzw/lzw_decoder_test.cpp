@@ -11,56 +11,6 @@ using namespace giftest;
 
 namespace {
 
-// Codes with the widths a reader takes them at: the width grows once the next free
-// code reaches the next power of two, up to 12 bits; a clear code starts over.
-class CodeStream {
-  public:
-    explicit CodeStream(int MinCodeSize) : minCodeSize(MinCodeSize) { Restart(); }
-
-    CodeStream& Code(int Value) {
-        codes.push_back(Value);
-        widths.push_back(width);
-        if (Value == Clear()) {
-            Restart();
-        } else if (Value != Clear() + 1) {
-            if (first) {
-                first = false;
-            } else if (nextFree < 4096) {
-                ++nextFree;
-                if (nextFree >= limit && limit < 4096) {
-                    limit *= 2;
-                    ++width;
-                }
-            }
-        }
-        return *this;
-    }
-    CodeStream& Codes(std::initializer_list<int> Values) {
-        for (int value : Values)
-            Code(value);
-        return *this;
-    }
-    int Clear() const { return 1 << minCodeSize; }
-    int End() const { return Clear() + 1; }
-    int Width() const { return width; }
-    Bytes Data(int BlockSize = 255) const {
-        return InSubBlocks(PackCodes(codes, widths), BlockSize);
-    }
-
-  private:
-    void Restart() {
-        width = minCodeSize + 1;
-        limit = 2 << minCodeSize;
-        nextFree = Clear() + 2;
-        first = true;
-    }
-
-    int minCodeSize;
-    int width = 0, limit = 0, nextFree = 0;
-    bool first = true;
-    std::vector<int> codes, widths;
-};
-
 struct Decoded {
     Bytes Pixels;
     bool Complete = false;
