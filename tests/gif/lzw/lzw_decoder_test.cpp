@@ -85,6 +85,8 @@ TEST(LZWDecoder, CodeStreamEdgeCases) {
         {"a string of strings", 2, CodeStream(2).Codes({4, 1, 2, 6, 7, 5}),
          Bytes{1, 2, 1, 2, 2, 1}},
         {"a minimum code size of 1", 1, CodeStream(1).Codes({2, 1, 0, 4, 3}), Bytes{1, 0, 1, 0}},
+        // The end code ends the data here too; it is no pixel.
+        {"an end code right after a clear code", 2, CodeStream(2).Codes({4, 5, 1, 2}), Bytes{}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
