@@ -1,6 +1,7 @@
 // Reading one frame: its extensions, its image descriptor and colour table, and the
 // decoding of its image data.
 #include <cstring>
+#include <vector>
 
 #include "gif/gif_drawing_defaults.h"
 #include "gif/gif_extension_class.h"
@@ -89,7 +90,7 @@ void TGIFSubImage::Decompress(TStream& Stream) {
     const uint8_t fill = HasTransparency && ControlExtension != nullptr
                              ? ControlExtension->GetTransparentColorIndex()
                              : 0;
-    if (!IndexData.empty()) std::memset(IndexData.data(), fill, IndexData.size());
+    if (fill != 0 && !IndexData.empty()) std::memset(IndexData.data(), fill, IndexData.size());
 
     uint8_t minCodeSize = 0;
     if (!ReadByte(Stream, minCodeSize)) return;
@@ -110,13 +111,17 @@ void TGIFSubImage::Decompress(TStream& Stream) {
         if (IndexDataSize == 0) {
             // No pixels to fill.
         } else if (!GetInterlaced()) {
-            decoder.Fill(IndexData.data(), IndexDataSize);
+            decoder.FillFrame(IndexData.data(), IndexDataSize);
         } else {
-            // Rows 0, 8, 16, ...; then 4, 12, ...; 2, 6, ...; 1, 3, 5, ...
+            // Decoded in the order of the passes into pixels of their own, then each row
+            // to its place: rows 0, 8, 16, ...; then 4, 12, ...; 2, 6, ...; 1, 3, 5, ...
+            std::vector<uint8_t> passes(IndexData.size(), fill);
+            decoder.FillFrame(passes.data(), IndexDataSize);
             int row = 0, step = 8, pass = 1;
             for (int done = 0; done < height; ++done) {
-                if (!decoder.Fill(IndexData.data() + static_cast<size_t>(row) * width, width))
-                    break;
+                std::memcpy(IndexData.data() + static_cast<size_t>(row) * width,
+                            passes.data() + static_cast<size_t>(done) * width,
+                            static_cast<size_t>(width));
                 if (done + 1 == height) break;
                 row += step;
                 while (row >= height) {

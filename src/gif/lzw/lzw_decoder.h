@@ -20,7 +20,19 @@ class TLZWDecoder {
     TLZWDecoder& operator=(const TLZWDecoder&) = delete;
 
     // The next code of Width bits, or -1 when the data has run out.
-    int TakeCode(int Width);
+    int TakeCode(int Width) {
+        if (StartPending) {
+            StartPending = false;
+            return ClearCode;
+        }
+        if (BitPosition + Width >= BitLimit && !Refill(Width)) return -1;
+        const uint8_t* at = Buffer + (BitPosition >> 3);
+        const uint32_t bits =
+            at[0] | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16);
+        const int code = static_cast<int>((bits >> (BitPosition & 7)) & ((1u << Width) - 1));
+        BitPosition += Width;
+        return code;
+    }
     // The next pixel value: the first of the next code's string (the rest waits on the
     // output stack), -1 when the data has run out, -2 at the end code.
     int DecodeNext();
@@ -31,6 +43,10 @@ class TLZWDecoder {
     // false as soon as a negative value stops the filling; the pixels not reached keep
     // what they held.
     bool Fill(uint8_t* Pixels, int Count);
+    // The same for all the pixels of a frame at once, in the order they are decoded (a
+    // frame that is not interlaced), on a decoder that has decoded nothing yet. A string
+    // that is already among the pixels is copied from there instead of being walked.
+    bool FillFrame(uint8_t* Pixels, int Count);
 
     // Reads the remaining data sub-blocks up to and including the zero-length one, unless
     // it has been read already. No code is taken afterwards.
@@ -43,8 +59,14 @@ class TLZWDecoder {
     static constexpr int BufferSize = 2 + 255 + 4;
 
     void ResetTable();
+    // Makes sure a code of Width bits lies in the buffer; false when none is left.
+    bool Refill(int Width);
     bool ReadSubBlock();
-    void Push(int Value) { *--StackTop = static_cast<uint8_t>(Value); }
+    // Decodes the next code onto the empty output stack (its whole string, or the one
+    // value after a clear code); -1 or -2 as DecodeNext.
+    int DecodeString() { return DecodeCode(TakeCode(CodeSize)); }
+    // The same for a code already taken.
+    int DecodeCode(int Code);
 
     TStream& Stream;
     TWarn Warn;
@@ -69,8 +91,15 @@ class TLZWDecoder {
     int ValidBytes = 2;
     uint8_t Buffer[BufferSize] = {};
 
-    int32_t Prefix[TableSize];
-    int32_t Suffix[TableSize];
+    // Each entry's prefix code in the low 16 bits and its suffix above. A suffix is always
+    // the first value of a string, and only its low byte ever reaches a pixel, so a byte
+    // holds it; a prefix, a code read earlier, lies below 4096.
+    uint32_t Entries[TableSize];
+    // For FillFrame: where among the pixels an entry's string was written, and its length;
+    // a length of 0 when it must be walked (its chain went through an entry not defined
+    // yet, which may still change). Only entries from the clear code + 2 on are kept.
+    int32_t StringStart[TableSize];
+    int32_t StringLength[TableSize];
     // The values of a decoded string, pushed last first from the end downwards, so that
     // the string lies in order from StackTop to StackEnd. Only the low byte of a value is
     // ever used, so a byte holds it.

@@ -188,3 +188,80 @@ TEST(LZWDecoder, TheStreamIsLeftAfterTheTerminator) {
         EXPECT_EQ(decoded.Position, static_cast<int64_t>(data.size() - tail.size()));
     }
 }
+
+// Filling a whole frame at once copies strings from the pixels already written; it must
+// give what the stack gives, value for value, on sound data and on damaged data alike.
+TEST(LZWDecoder, AWholeFrameAtOnceDecodesAsTheStackDoes) {
+    struct TRun {
+        Bytes Pixels;
+        bool Complete = false;
+        std::vector<std::string> Warnings;
+        std::string Error;
+        int64_t Position = 0;
+        bool operator==(const TRun&) const = default;
+    };
+    auto run = [](int MinCodeSize, const Bytes& Data, int Count, bool WholeFrame) {
+        TRun out;
+        out.Pixels.assign(static_cast<size_t>(Count), 0xEE);
+        TMemoryStream stream;
+        stream.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+        stream.SetPosition(0);
+        TLZWDecoder decoder(stream, MinCodeSize,
+                            [&](const std::string& Message) { out.Warnings.push_back(Message); });
+        try {
+            out.Complete = WholeFrame ? decoder.FillFrame(out.Pixels.data(), Count)
+                                      : decoder.Fill(out.Pixels.data(), Count);
+            decoder.NextIndex();
+            decoder.SkipToTerminator();
+        } catch (const GIFException& E) {
+            out.Error = E.Message;
+        }
+        out.Position = stream.GetPosition();
+        return out;
+    };
+
+    uint32_t state = 99;
+    auto next = [&state](uint32_t Below) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state % Below;
+    };
+    int sound = 0;
+    for (int round = 0; round < 600; ++round) {
+        const int bits = 1 + static_cast<int>(next(8));
+        const int width = 1 + static_cast<int>(next(90)), height = 1 + static_cast<int>(next(40));
+        const Bytes pixels = round % 3 == 0 ? Gradient(width, height, 1 << bits)
+                                            : Noise(width, height, 1 << bits, state);
+        Bytes data = EncodeFrame(bits, 1 << bits, pixels, width, height);
+        const int minCodeSize = data[0];
+        data.erase(data.begin());
+        if (round % 4 == 1) {
+            // Damaged: some bytes changed at random, perhaps a size byte among them.
+            for (int flips = 1 + static_cast<int>(next(4)); flips > 0; --flips)
+                data[next(static_cast<uint32_t>(data.size()))] ^=
+                    static_cast<uint8_t>(1 + next(255));
+        } else if (round % 4 == 2) {
+            // Nothing but noise in sound sub-blocks.
+            Bytes noise(1 + next(600));
+            for (uint8_t& b : noise)
+                b = static_cast<uint8_t>(next(256));
+            data = InSubBlocks(noise, 1 + static_cast<int>(next(255)));
+        } else if (round % 4 == 3) {
+            data.resize(next(static_cast<uint32_t>(data.size())) + 1); // cut short
+        }
+        const int count = width * height + static_cast<int>(next(3)) - 1;
+        SCOPED_TRACE(round);
+        const TRun stack = run(minCodeSize, data, count, false);
+        const TRun frame = run(minCodeSize, data, count, true);
+        EXPECT_TRUE(frame == stack);
+        if (round % 4 == 0) {
+            EXPECT_EQ(
+                Bytes(frame.Pixels.begin(),
+                      frame.Pixels.begin() + std::min<size_t>(pixels.size(), count)),
+                Bytes(pixels.begin(), pixels.begin() + std::min<size_t>(pixels.size(), count)));
+            ++sound;
+        }
+    }
+    EXPECT_EQ(sound, 150);
+}
