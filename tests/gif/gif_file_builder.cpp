@@ -146,17 +146,17 @@ Bytes ImageDescriptor(int Left, int Top, int Width, int Height, uint8_t Packed) 
     return out;
 }
 
-Bytes Image(const TImageSpec& Spec) {
-    uint8_t packed = Spec.Interlaced ? 0x40 : 0;
-    if (Spec.LocalColors > 0)
-        packed |= static_cast<uint8_t>(0x80 | (TableBits(Spec.LocalColors) - 1));
-    Bytes out = ImageDescriptor(Spec.Left, Spec.Top, Spec.Width, Spec.Height, packed);
-    if (Spec.LocalColors > 0) {
-        const Bytes table = ColorTable(Spec.LocalColors);
+Bytes Image(const TImageBlock& Block) {
+    uint8_t packed = Block.Interlaced ? 0x40 : 0;
+    if (Block.LocalColors > 0)
+        packed |= static_cast<uint8_t>(0x80 | (TableBits(Block.LocalColors) - 1));
+    Bytes out = ImageDescriptor(Block.Left, Block.Top, Block.Width, Block.Height, packed);
+    if (Block.LocalColors > 0) {
+        const Bytes table = ColorTable(Block.LocalColors);
         out.insert(out.end(), table.begin(), table.end());
     }
-    const Bytes data = EncodeFrame(Spec.Bits, 1 << Spec.Bits, Spec.Pixels, Spec.Width, Spec.Height,
-                                   Spec.Interlaced);
+    const Bytes data = EncodeFrame(Block.Bits, 1 << Block.Bits, Block.Pixels, Block.Width, Block.Height,
+                                   Block.Interlaced);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }

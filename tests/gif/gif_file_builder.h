@@ -52,7 +52,7 @@ uint8_t TableGreen(int Index);
 uint8_t TableBlue(int Index);
 Bytes ColorTable(int Colors);
 
-struct TImageSpec {
+struct TImageBlock {
     int Left = 0, Top = 0, Width = 0, Height = 0;
     Bytes Pixels;        // Height rows of Width indices
     int LocalColors = 0; // a local table of this many entries (a power of two), or none
@@ -60,7 +60,7 @@ struct TImageSpec {
     int Bits = 8; // colour depth the data is encoded for
 };
 // The image descriptor, the local table and the LZW data of the tool's encoder.
-Bytes Image(const TImageSpec& Spec);
+Bytes Image(const TImageBlock& Block);
 // The image descriptor and local table only, for data put together by hand.
 Bytes ImageDescriptor(int Left, int Top, int Width, int Height, uint8_t Packed = 0);
 
