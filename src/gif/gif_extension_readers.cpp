@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gif/gif_extensions.h"
+#include "gif/gif_load_budget.h"
 #include "gif/gif_read_bytes.h"
 #include "gif/gif_sub_image.h"
 
@@ -9,11 +10,12 @@ namespace {
 
 // Data sub-blocks up to the zero-length one (or the end of the stream), one line each,
 // cut at a zero byte.
-void ReadTextSubBlocks(TStream& Stream, std::vector<std::string>& Lines) {
+void ReadTextSubBlocks(TStream& Stream, std::vector<std::string>& Lines, TGIFImage* Image) {
     Lines.clear();
     uint8_t size = 0;
     char block[255];
     while (ReadByte(Stream, size) && size != 0) {
+        ChargeLoadBytes(Image, LineLoadBytes + size);
         ReadExactly(Stream, block, size);
         Lines.emplace_back(block, strnlen(block, size));
     }
@@ -67,12 +69,12 @@ void TGIFTextExtension::LoadFromStream(TStream& Stream) {
     PlainTextExtension.CellHeight = record[10];
     PlainTextExtension.TextFGColorIndex = record[11];
     PlainTextExtension.TextBGColorIndex = record[12];
-    ReadTextSubBlocks(Stream, Text);
+    ReadTextSubBlocks(Stream, Text, OwnerImage);
 }
 
 void TGIFCommentExtension::LoadFromStream(TStream& Stream) {
     TGIFExtension::LoadFromStream(Stream);
-    ReadTextSubBlocks(Stream, Text);
+    ReadTextSubBlocks(Stream, Text, OwnerImage);
 }
 
 void TGIFApplicationExtension::LoadFromStream(TStream& Stream) {
@@ -101,6 +103,7 @@ void TGIFUnknownAppExtension::LoadData(TStream& Stream) {
     Blocks.clear();
     uint8_t size = 0;
     while (ReadByte(Stream, size) && size != 0) {
+        ChargeLoadBytes(OwnerImage, LineLoadBytes + size);
         auto block = std::make_unique<TGIFBlock>();
         block->Size = size;
         block->Data.resize(size);

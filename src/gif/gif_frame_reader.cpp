@@ -6,6 +6,7 @@
 #include "gif/gif_drawing_defaults.h"
 #include "gif/gif_extension_class.h"
 #include "gif/gif_image.h"
+#include "gif/gif_load_budget.h"
 #include "gif/gif_read_bytes.h"
 #include "gif/lzw/lzw_decoder.h"
 #include "platform/classes/format.h"
@@ -16,19 +17,14 @@ namespace {
 constexpr int MaxMinCodeSize = 11;
 
 // Holds the frame's pixels against the decoding limit before they are allocated: the
-// frame alone, and all the document's frames together.
+// frame alone, and with all that was read before it.
 void ReserveFrameBytes(TGIFImage* Image, int64_t Width, int64_t Height) {
     const int64_t bytes = Width * Height;
     if (bytes > MaxDecodeBytes())
         throw EInvalidGraphic(Format("GIF picture frame of %lld x %lld pixels is too large to load",
                                      static_cast<long long>(Width),
                                      static_cast<long long>(Height)));
-    if (Image == nullptr) return;
-    if (bytes > MaxDecodeBytes() - Image->FrameBytesRead)
-        throw EInvalidGraphic(
-            Format("GIF picture frames of %lld pixels in all are too large to load",
-                   static_cast<long long>(Image->FrameBytesRead + bytes)));
-    Image->FrameBytesRead += bytes;
+    ChargeLoadBytes(Image, bytes);
 }
 
 } // namespace
@@ -45,6 +41,7 @@ void TGIFExtensionList::LoadFromStream(TStream& Stream, TPersistent* Parent) {
         const TGIFExtensionClass kind = TGIFExtension::FindExtension(Stream);
         if (kind == nullptr) throw GIFException("Unknown extension type");
         Stream.Seek(-1, soCurrent);
+        ChargeLoadBytes(OwnerImage, ExtensionLoadBytes);
         std::unique_ptr<TGIFExtension> extension = kind->Create(frame);
         extension->LoadFromStream(Stream);
         Add(std::move(extension));

@@ -88,8 +88,8 @@ class TGIFImage : public TGraphic {
     std::unique_ptr<TPalette> CachedPalette;
     // The logical screen as the painter composes it.
     std::unique_ptr<TBitmap> RenderBitmap;
-    // Bytes of pixel data of the frames read so far, held against the decoding limit.
-    int64_t FrameBytesRead = 0;
+    // What reading the file has made so far, held against the decoding limit.
+    int64_t LoadBytes = 0;
 
   protected:
     const char* ClassName() const override { return "TGIFImage"; }

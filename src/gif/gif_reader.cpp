@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gif/gif_image.h"
+#include "gif/gif_load_budget.h"
 #include "gif/gif_read_bytes.h"
 #include "platform/graphics/picture.h"
 #include "platform/imaging/decode_limits.h"
@@ -95,6 +96,7 @@ void TGIFImageList::LoadFromStream(TStream& Stream, TPersistent* Parent) {
             Stream.Seek(-1, soCurrent);
             return;
         }
+        ChargeLoadBytes(image, FrameLoadBytes);
         auto frame = std::make_unique<TGIFSubImage>(image);
         frame->LoadFromStream(Stream);
         Add(std::move(frame));
@@ -112,7 +114,7 @@ void TGIFImageList::LoadFromStream(TStream& Stream, TPersistent* Parent) {
 void TGIFImage::LoadFromStream(TStream& Stream) {
     Progress(psStarting, 0, "Loading...");
     Clear();
-    FrameBytesRead = 0;
+    LoadBytes = 0;
     const int64_t start = Stream.GetPosition();
     try {
         // The file is read from memory, where reading a byte costs no system call; the

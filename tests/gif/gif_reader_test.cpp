@@ -358,15 +358,36 @@ TEST(GIFReader, Errors) {
     }
 }
 
-TEST(GIFReader, FramesAreHeldAgainstTheDecodingLimitBeforeTheyAreMade) {
-    const DecodeLimit limit(120);
-    const Bytes small = Image({0, 0, 8, 8, Bytes(64, 1), 0, false, 2});
-    EXPECT_EQ(Load(Cat({Header(8, 8, 4), small, Trailer()})).Error, "");
-    // A frame alone beyond the limit, and two that are only together.
-    EXPECT_EQ(Load(Cat({Header(8, 8, 4), ImageDescriptor(0, 0, 20, 20), Bytes{2, 0}})).Error,
-              "GIF picture frame of 20 x 20 pixels is too large to load");
-    EXPECT_EQ(Load(Cat({Header(8, 8, 4), small, small, Trailer()})).Error,
-              "GIF picture frames of 128 pixels in all are too large to load");
+TEST(GIFReader, WhatAFileMakesIsHeldAgainstTheDecodingLimitBeforeItIsMade) {
+    // Room for one frame of 32 x 32 pixels and little else.
+    const DecodeLimit limit(512 + 32 * 32 + 600);
+    const Bytes frame = Image({0, 0, 32, 32, Bytes(32 * 32, 1), 0, false, 2});
+    EXPECT_EQ(Load(Cat({Header(32, 32, 4), frame, Trailer()})).Error, "");
+    struct TCase {
+        const char* What;
+        Bytes Data;
+        std::string Error;
+    };
+    // Frames of a comment each (a zero byte ends each), and one comment of many lines.
+    Bytes manyComments = Header(32, 32, 4);
+    for (int i = 0; i < 8; ++i)
+        manyComments = Cat({manyComments, Comment({"x"}), Bytes{0}});
+    Bytes manyLines = Cat({Header(32, 32, 4), Bytes{0x21, 0xFE}});
+    for (int i = 0; i < 30; ++i)
+        manyLines = Cat({manyLines, Bytes{1, 'x'}});
+    const TCase cases[] = {
+        {"a frame alone beyond the limit",
+         Cat({Header(8, 8, 4), ImageDescriptor(0, 0, 50, 50), Bytes{2, 0}}),
+         "GIF picture frame of 50 x 50 pixels is too large to load"},
+        {"two frames only together", Cat({Header(32, 32, 4), frame, frame, Trailer()}),
+         "GIF picture of 2 frames is too large to load"},
+        {"many frames of no pixels", manyComments, "GIF picture of 3 frames is too large to load"},
+        {"many lines of text", manyLines, "GIF picture of 1 frames is too large to load"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(Load(c.Data).Error, c.Error);
+    }
 }
 
 TEST(GIFReader, WhereTheStreamIsLeft) {
