@@ -16,12 +16,14 @@ TGIFPainter::~TGIFPainter() {
 
 void TGIFPainter::Start() {
     if ((Options & DrawOption(goAsync)) != 0) {
+        // Set before the thread starts: the thread reads it.
+        Async = true;
         try {
             Thread = std::thread([this] { Execute(); });
-            Async = true;
             return;
         } catch (const std::system_error&) {
             // No thread to be had: the painter does its work here and now.
+            Async = false;
         }
     }
     Execute();
