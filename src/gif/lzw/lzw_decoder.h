@@ -43,9 +43,9 @@ class TLZWDecoder {
     // false as soon as a negative value stops the filling; the pixels not reached keep
     // what they held.
     bool Fill(uint8_t* Pixels, int Count);
-    // The same for all the pixels of a frame at once, in the order they are decoded (a
-    // frame that is not interlaced), on a decoder that has decoded nothing yet. A string
-    // that is already among the pixels is copied from there instead of being walked.
+    // The same for all the pixels of a frame at once, one after another in the order they
+    // are decoded, on a decoder that has decoded nothing yet. A string that is already
+    // among the pixels is copied from there instead of being walked.
     bool FillFrame(uint8_t* Pixels, int Count);
 
     // Reads the remaining data sub-blocks up to and including the zero-length one, unless
