@@ -28,7 +28,7 @@ void ExitCountdown() {
 }
 
 bool IsHelpRequest(const char* argument) {
-    for (const char* word : {"help", "HELP", "/?", "?"})
+    for (const char* word : {"help", "HELP", "/?", "?", "--help"})
         if (std::strcmp(argument, word) == 0) return true;
     return false;
 }
@@ -98,6 +98,11 @@ int Run::Execute() {
     }
     if (IsHelpRequest(argv_[1])) {
         PrintHelp();
+        ConsoleFlush();
+        return 0;
+    }
+    if (std::strcmp(argv_[1], "--version") == 0) {
+        ConsoleWrite(Format("Vantrel_CL %s\n", VersionText));
         ConsoleFlush();
         return 0;
     }

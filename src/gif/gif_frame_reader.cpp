@@ -108,12 +108,12 @@ void TGIFSubImage::Decompress(TStream& Stream) {
         if (IndexDataSize == 0) {
             // No pixels to fill.
         } else if (!GetInterlaced()) {
-            decoder.FillFrame(IndexData.data(), IndexDataSize);
+            decoder.FillFrame(IndexData.data(), static_cast<int>(IndexDataSize));
         } else {
             // Decoded in the order of the passes into pixels of their own, then each row
             // to its place: rows 0, 8, 16, ...; then 4, 12, ...; 2, 6, ...; 1, 3, 5, ...
             std::vector<uint8_t> passes(IndexData.size(), fill);
-            decoder.FillFrame(passes.data(), IndexDataSize);
+            decoder.FillFrame(passes.data(), static_cast<int>(IndexDataSize));
             int row = 0, step = 8, pass = 1;
             for (int done = 0; done < height; ++done) {
                 std::memcpy(IndexData.data() + static_cast<size_t>(row) * width,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gif/color_map_optimizer.h"
 #include "gif/gif_painter.h"
 
 TGIFImage::TGIFImage()
@@ -42,6 +43,27 @@ int TGIFImage::Add(const TPersistent& Source) {
     auto frame = std::make_unique<TGIFSubImage>(this);
     frame->Assign(&Source);
     return Add(std::move(frame));
+}
+
+void TGIFImage::Pack() {
+    for (int i = 0; i < Frames->GetCount(); ++i) {
+        TGIFSubImage* frame = Frames->GetImage(i);
+        frame->SetBitmap(nullptr);
+        frame->SetPalette(nullptr);
+    }
+    if (GetColorMap()->GetCount() == 0 && Frames->GetCount() == 1) {
+        TGIFSubImage* frame = Frames->GetImage(0);
+        GetColorMap()->Assign(frame->LocalColorMap.get());
+        frame->LocalColorMap->Clear();
+    }
+}
+
+void TGIFImage::OptimizeColorMap() {
+    // No painter may draw from the tables while they change.
+    StopDraw();
+    const std::lock_guard<std::mutex> held(PainterListLock);
+    TColorMapOptimizer optimizer(*this);
+    optimizer.Run();
 }
 
 void TGIFImage::SetWidth(int Value) {
@@ -111,6 +133,10 @@ void TGIFImage::SetAnimationSpeed(int Value) {
 void TGIFImage::SetDrawOptions(TGIFDrawOptions Value) {
     StopDraw();
     DrawOptions = Value;
+    Pack();
+    // What was drawn or chosen under the old options (dithering decides the palette).
+    RenderBitmap.reset();
+    CachedPalette.reset();
     Changed();
 }
 

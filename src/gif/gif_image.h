@@ -54,8 +54,6 @@ class TGIFImage : public TGraphic {
     TGIFImageList& Images() { return *Frames; }
 
     virtual void Warning(TPersistent* Sender, TGIFSeverity Severity, const std::string& Message);
-    // Frames and painters report their progress through the document.
-    using TGraphic::Progress;
 
     // The document's colours: the global table's, else those of frame 0.
     TPalette GetPalette();
@@ -70,6 +68,19 @@ class TGIFImage : public TGraphic {
 
     // The running progress step after Done of Count frames were written.
     void SaveProgress(int Done, int Count);
+    // Progress notifications of the document's own work, of its frames' conversions and
+    // renderings and of its painters.
+    using TGraphic::Progress;
+
+    // Releases what the frames keep besides their indices (the bitmaps they were made
+    // from, their palettes). While the document has one frame and no global colour table,
+    // that frame's local table becomes the global one.
+    void Pack();
+    // Gives all frames one global colour table of at most 256 colours (255 and a black
+    // transparent entry when some frame shows see-through pixels), the most used colours
+    // first, each other colour mapped to the nearest kept one; clears the local tables and
+    // renumbers the frames' pixels (gif/color_map_optimizer.h).
+    void OptimizeColorMap();
 
     std::unique_ptr<TGIFImageList> Frames;
     std::unique_ptr<TGIFHeader> Header;

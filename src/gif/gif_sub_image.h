@@ -26,6 +26,9 @@ class TGIFSubImage : public TGIFItem {
     // Writes the extensions, then (unless the frame is empty) the image descriptor, the
     // local colour table and the image data.
     void SaveToStream(TStream& Stream) override;
+    // The same with the image data as Compress made it earlier into EncodedData (null:
+    // compressed now).
+    void SaveToStream(TStream& Stream, TMemoryStream* EncodedData);
     // Recomputes the packed fields of the image descriptor.
     void Prepare();
     // Writes the frame's image data: minimum code size, data sub-blocks, terminator.
@@ -55,6 +58,16 @@ class TGIFSubImage : public TGIFItem {
 
     const uint8_t* Data() const { return IndexData.data(); }
 
+    // Null clears the frame. A bitmap becomes the frame's pixels and local colour table
+    // (gif/gif_bitmap_import.h); another graphic is drawn at its own size onto a 24-bit
+    // bitmap first.
+    void Assign(const TPersistent* Source) override;
+    // The bitmap the pixels were taken from; null releases it.
+    void SetBitmap(std::unique_ptr<TBitmap> Value) { CachedBitmap = std::move(Value); }
+    void FreeBitmap() { CachedBitmap.reset(); }
+    // The palette made for drawing the frame; null releases it.
+    void SetPalette(std::unique_ptr<TPalette> Value) { CachedPalette = std::move(Value); }
+
     // Reads the frame's extensions, then (unless only extensions follow) its image
     // descriptor, local colour table and image data.
     void LoadFromStream(TStream& Stream) override;
@@ -67,32 +80,34 @@ class TGIFSubImage : public TGIFItem {
     void StretchDraw(TCanvas& Canvas, const TRect& Rect, bool Transparent, bool Tile);
     // Where the frame lies when the logical screen is shown in Rect.
     TRect ScaleRect(const TRect& Rect) const;
-    // The frame rendered as an 8-bit bitmap, made on first use; none for an empty frame.
+    // The frame as a bitmap, rendered in 8 bits on first use; none for an empty frame.
     TBitmap* GetBitmap();
     // The colours the frame's bitmap is made with.
     TPalette GetPalette();
     // Whether the frame has a mask of transparent pixels; builds it when still pending.
     bool HasMask();
-    void FreeBitmap() { CachedBitmap.reset(); }
     void FreeMask() {
         MaskHandle.reset();
         MaskPending = true;
     }
 
+    // Made for drawing (or taken over from an imported bitmap) and kept until the frame
+    // changes.
+    std::unique_ptr<TBitmap> CachedBitmap;
+    std::unique_ptr<TPalette> CachedPalette;
+
     std::vector<uint8_t> IndexData;
-    int IndexDataSize = 0;
+    // Width x Height; 65535 x 65535 is past what 32 bits hold.
+    int64_t IndexDataSize = 0;
     std::unique_ptr<TGIFLocalColorMap> LocalColorMap;
     TImageDescriptor Descriptor;
     std::unique_ptr<TGIFExtensionList> ExtensionList;
     bool HasTransparency = false;
     TGIFGraphicControlExtension* ControlExtension = nullptr;
 
-    // Made for drawing and kept until the frame changes.
-    std::unique_ptr<TBitmap> CachedBitmap;
     // 1 bit a pixel, 1 where the frame is transparent.
     std::unique_ptr<TBitmap> MaskHandle;
     bool MaskPending = true;
-    std::unique_ptr<TPalette> CachedPalette;
 
   protected:
     const char* ClassName() const override { return "TGIFSubImage"; }
