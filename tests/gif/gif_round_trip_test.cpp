@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "bitmap_fixtures.h"
 #include "gif/gif_image.h"
 #include "gif_test_support.h"
 
@@ -53,6 +54,33 @@ std::unique_ptr<TGIFImage> Animation(TGIFCompression Compression) {
     return image;
 }
 
+// As the GIF compile makes its documents: frames imported from 24-bit pictures reduced
+// by the quantiser, a loop, transparency and disposal, one global table by optimisation.
+std::unique_ptr<TGIFImage> CompiledAnimation() {
+    auto image = std::make_unique<TGIFImage>();
+    image->ColorReduction = rmQuantize;
+    for (int n = 0; n < 3; ++n) {
+        std::vector<RGB> pixels;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x)
+                pixels.push_back(RGB{static_cast<uint8_t>(x * 6 + n * 40),
+                                     static_cast<uint8_t>(y * 10), static_cast<uint8_t>(n * 90)});
+        const int index = image->Add(*Bitmap24(40, 24, pixels));
+        TGIFSubImage* frame = image->Frames->GetImage(index);
+        if (n == 0) {
+            auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
+            loop->LoopCount = 2;
+            frame->ExtensionList->Add(std::move(loop));
+        }
+        TGIFGraphicControlExtension* control = AddControl(*frame, frame->GetPixel(0, 0));
+        control->SetDisposal(dmPrevious);
+        control->SetDelay(static_cast<uint16_t>(10 * n));
+    }
+    image->Pack();
+    image->OptimizeColorMap();
+    return image;
+}
+
 struct TSample {
     const char* Name;
     std::function<std::unique_ptr<TGIFImage>()> Make;
@@ -67,6 +95,7 @@ const TSample Samples[] = {
     {"a flat drawing", [] { return SingleFrameDocument(500, 300, 256, Gradient(500, 300, 9)); }},
     {"an animation", [] { return Animation(gcLZW); }},
     {"an animation without a string table", [] { return Animation(gcRLE); }},
+    {"an animation made as the GIF compile makes it", CompiledAnimation},
     {"a frame with a local table only",
      [] {
          auto image = std::make_unique<TGIFImage>();
