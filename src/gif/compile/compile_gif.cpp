@@ -92,6 +92,9 @@ int GifCompile::Run() {
     workImage_ = std::make_unique<TImage>();
     document_ = std::make_unique<TGIFImage>();
     Write("\nPreparing to compile images to GIF animation...");
+    // An output that would destroy an input of the run, or that is no file, is refused
+    // before anything is deleted.
+    if (job_.RefuseOutputFile("IMAGE_TO_VIDEO_CLASS::CompileGIF()")) return 6;
     if (const int result = ProtectExistingFile(); result != 0) return result;
     if (const int result = LoadBackground(); result != 0) return result;
     if (job_.ImageCount == 0)
@@ -199,7 +202,8 @@ int GifCompile::LoadBackground() {
 
 void GifCompile::SettleOutputSize() {
     if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return;
-    job_.LoadImage(workImage_.get(), job_.ImageList[0].Path);
+    // Only a look at the size: damage in the picture is told when its frames are made.
+    job_.LoadImage(workImage_.get(), job_.ImageList[0].Path, false);
     TBitmap& first = workImage_->Picture().Bitmap();
     if (job_.OutputWidth == -1) {
         Write("\nNo output width specified. Using width from the first image in the list.");
