@@ -1,5 +1,6 @@
 // Reading one frame: its extensions, its image descriptor and colour table, and the
 // decoding of its image data.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,14 +17,28 @@ namespace {
 
 constexpr int MaxMinCodeSize = 11;
 
-// Holds the frame's pixels against the decoding limit before they are allocated: the
-// frame alone, and with all that was read before it.
-void ReserveFrameBytes(TGIFImage* Image, int64_t Width, int64_t Height) {
+// No code stands for more than 4097 values, and a code of w bits for no more than 2^w + 1:
+// 12-bit codes give the most, 342 values a bit, 2731 a byte. A frame beyond that times the
+// bytes left in the file cannot be more than a little data and a large empty area.
+constexpr int64_t MostLZWRatio = 2732;
+// A frame this small is allowed whatever data follows it: a cut file shows what it holds.
+constexpr int64_t SmallFramePixels = int64_t{1} << 20;
+
+// Before the frame's pixels are allocated: refuses a frame the rest of the file cannot
+// fill, and holds the pixels against the decoding limit, alone and with all that was read
+// before them.
+void ReserveFrameBytes(TGIFImage* Image, int64_t Width, int64_t Height, int64_t BytesLeft) {
     const int64_t bytes = Width * Height;
-    if (bytes > MaxDecodeBytes())
-        throw EInvalidGraphic(Format("GIF picture frame of %lld x %lld pixels is too large to load",
+    if (bytes > SmallFramePixels && bytes / MostLZWRatio > BytesLeft)
+        throw EInvalidGraphic(Format("Invalid GIF picture: the file is too short for a frame of "
+                                     "%lld x %lld pixels",
                                      static_cast<long long>(Width),
                                      static_cast<long long>(Height)));
+    if (bytes > MaxDecodeBytes())
+        throw EPictureTooLarge(Format("GIF picture frame of %lld x %lld pixels is too large to "
+                                      "load",
+                                      static_cast<long long>(Width),
+                                      static_cast<long long>(Height)));
     ChargeLoadBytes(Image, bytes);
 }
 
@@ -77,7 +92,8 @@ void TGIFSubImage::LoadFromStream(TStream& Stream) {
     if ((Descriptor.PackedFields & 0x80) != 0)
         LocalColorMap->LoadFromStream(Stream, 2 << (Descriptor.PackedFields & 7));
 
-    ReserveFrameBytes(OwnerImage, Descriptor.Width, Descriptor.Height);
+    ReserveFrameBytes(OwnerImage, Descriptor.Width, Descriptor.Height,
+                      std::max<int64_t>(0, Stream.GetSize() - Stream.GetPosition()));
     Decompress(Stream);
     if (GIFImageRenderOnLoad) GetBitmap();
 }

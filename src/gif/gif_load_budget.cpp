@@ -7,7 +7,7 @@
 void ChargeLoadBytes(TGIFImage* Image, int64_t Bytes) {
     if (Image == nullptr) return;
     if (Bytes > MaxDecodeBytes() - Image->LoadBytes)
-        throw EInvalidGraphic(
+        throw EPictureTooLarge(
             Format("GIF picture of %d frames is too large to load", Image->Frames->GetCount() + 1));
     Image->LoadBytes += Bytes;
 }

@@ -7,7 +7,7 @@ class TGIFImage;
 // What reading a file may make is held against the decoding limit before it is made: the
 // pixels of every frame, and for the frames, extensions and text lines themselves what
 // they take in memory, so that no file makes more than the limit however it is built.
-// Raises EInvalidGraphic "GIF picture of %d frames is too large to load" when Bytes more
+// Raises EPictureTooLarge "GIF picture of %d frames is too large to load" when Bytes more
 // would pass the limit. Without a document nothing is counted.
 void ChargeLoadBytes(TGIFImage* Image, int64_t Bytes);
 

@@ -70,9 +70,13 @@ void TGIFHeader::LoadFromStream(TStream& Stream) {
     ScreenDescriptor.PackedFields = descriptor[4];
     ScreenDescriptor.BackgroundColorIndex = descriptor[5];
     ScreenDescriptor.AspectRatio = descriptor[6];
-    // The picture is drawn into a bitmap of the logical screen's size.
-    if (ScreenDescriptor.ScreenWidth > 0 && ScreenDescriptor.ScreenHeight > 0)
+    // The picture is drawn into a bitmap of the logical screen's size, which counts with
+    // what the frames make.
+    if (ScreenDescriptor.ScreenWidth > 0 && ScreenDescriptor.ScreenHeight > 0) {
         CheckDecodeSize("GIF", ScreenDescriptor.ScreenWidth, ScreenDescriptor.ScreenHeight, 8);
+        ChargeLoadBytes(OwnerImage,
+                        int64_t{ScreenDescriptor.ScreenWidth} * ScreenDescriptor.ScreenHeight);
+    }
     if ((ScreenDescriptor.PackedFields & 0x80) != 0)
         GlobalColorMap->LoadFromStream(Stream, 2 << (ScreenDescriptor.PackedFields & 7));
     else
@@ -120,7 +124,7 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
         // The file is read from memory, where reading a byte costs no system call; the
         // stream is left where the reading stopped, as if it had been read directly.
         const int64_t size = std::max<int64_t>(0, Stream.GetSize() - start);
-        if (size > MaxDecodeBytes()) throw EInvalidGraphic("Picture file is too large to load");
+        if (size > MaxDecodeBytes()) throw EPictureTooLarge("Picture file is too large to load");
         TMemoryStream memory;
         memory.SetSize(size);
         Stream.ReadBuffer(memory.Memory(), size);

@@ -351,6 +351,11 @@ TEST(GIFReader, Errors) {
          "Premature end of data"},
         {"a logical screen beyond the decoding limit", Header(65535, 65535, 2),
          "GIF picture of 65535 x 65535 pixels is too large to load"},
+        // No LZW data gives more than 2731 pixels a byte.
+        {"a large frame with far too little data",
+         Cat({Header(2000, 2000, 4), ImageDescriptor(0, 0, 2000, 2000),
+              Bytes{2, 4, 1, 2, 3, 4, 0}}),
+         "Invalid GIF picture: the file is too short for a frame of 2000 x 2000 pixels"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -359,8 +364,8 @@ TEST(GIFReader, Errors) {
 }
 
 TEST(GIFReader, WhatAFileMakesIsHeldAgainstTheDecodingLimitBeforeItIsMade) {
-    // Room for one frame of 32 x 32 pixels and little else.
-    const DecodeLimit limit(512 + 32 * 32 + 600);
+    // Room for a screen and one frame of 32 x 32 pixels and little else.
+    const DecodeLimit limit(32 * 32 + 512 + 32 * 32 + 600);
     const Bytes frame = Image({0, 0, 32, 32, Bytes(32 * 32, 1), 0, false, 2});
     EXPECT_EQ(Load(Cat({Header(32, 32, 4), frame, Trailer()})).Error, "");
     struct TCase {
@@ -377,8 +382,8 @@ TEST(GIFReader, WhatAFileMakesIsHeldAgainstTheDecodingLimitBeforeItIsMade) {
         manyLines = Cat({manyLines, Bytes{1, 'x'}});
     const TCase cases[] = {
         {"a frame alone beyond the limit",
-         Cat({Header(8, 8, 4), ImageDescriptor(0, 0, 50, 50), Bytes{2, 0}}),
-         "GIF picture frame of 50 x 50 pixels is too large to load"},
+         Cat({Header(8, 8, 4), ImageDescriptor(0, 0, 60, 60), Bytes{2, 0}}),
+         "GIF picture frame of 60 x 60 pixels is too large to load"},
         {"two frames only together", Cat({Header(32, 32, 4), frame, frame, Trailer()}),
          "GIF picture of 2 frames is too large to load"},
         {"many frames of no pixels", manyComments, "GIF picture of 3 frames is too large to load"},
@@ -543,4 +548,11 @@ TEST(GIFReader, FindExtensionKeepsThePosition) {
     EXPECT_EQ(TGIFExtension::FindExtension(stream), ExtensionClass<TGIFCommentExtension>());
     stream.SetPosition(static_cast<int64_t>(bytes.size()));
     EXPECT_EQ(TGIFExtension::FindExtension(stream), nullptr);
+}
+
+// A frame of up to a million pixels is read whatever its data, like any cut file.
+TEST(GIFReader, AFrameOfAMillionPixelsNeedsNoData) {
+    const Loaded loaded = Load(Cat({Header(1000, 1000, 4), ImageDescriptor(0, 0, 1000, 1000)}));
+    ASSERT_EQ(loaded.Error, "");
+    EXPECT_EQ(loaded.Frame(0).IndexData, Bytes(1000000, 0));
 }
