@@ -136,6 +136,20 @@ TEST_F(AviCompile, UncompressedFramesAreThePicturesAndTheRunSucceeds) {
     EXPECT_EQ(DecodedFrames(out), pictures[0].bgr + pictures[1].bgr + pictures[2].bgr);
 }
 
+// GIF pictures, a still one and the first frame of an animation, are frames like others.
+TEST_F(AviCompile, GIFPicturesBecomeFrames) {
+    const std::string suite = std::string(VNTRL_CORPUS_DIR) + "/gif/gif-test-suite/";
+    std::filesystem::create_directories(temp / "pics");
+    std::filesystem::copy_file(suite + "static_nontransparent.gif", temp / "pics/p1.gif");
+    std::filesystem::copy_file(suite + "animated_transparent_loop.gif", temp / "pics/p2.GIF");
+    const ToolResult run =
+        Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-sem", "*.gif"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    EXPECT_NE(log.find("\n100% - Compiled 2 of 2: pics/p2.GIF"), std::string::npos) << log;
+    EXPECT_EQ(Probe(out, "width,height,nb_read_frames"),
+              "width=100\nheight=100\nnb_read_frames=2\n");
+}
+
 TEST_F(AviCompile, RepeatValuesSpreadFramesOverThePictures) {
     struct Case {
         Args options;
