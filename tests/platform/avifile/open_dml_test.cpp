@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -48,8 +49,9 @@ struct Taken {
 
 // Random chunk sizes and counts, sound chunks among the frames, through RIFF size limits
 // from a few chunks down to less than one: every chunk the file takes is in it once, in
-// order, found through every index at its place with its size and key-frame flag; a chunk
-// is refused only when a stream would span more RIFF lists than its super index holds.
+// order, found through every index at its place with its size and key-frame flag; chunks
+// are refused only from where a stream would span more RIFF lists than its super index
+// holds.
 TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -95,6 +97,7 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
                 streams[stream], 0, stream == 1 ? static_cast<int32_t>(size / 4) : 1, data.data(),
                 static_cast<int32_t>(size), key ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
             if (result == AVIERR_OK) {
+                EXPECT_EQ(refused, 0u) << "nothing is taken after a refusal";
                 taken.push_back({stream, std::move(data), key});
             } else {
                 EXPECT_EQ(result, AVIERR_BADSIZE) << "a refusal past the super index";
@@ -203,13 +206,14 @@ TEST_F(OpenDml, ManyRiffListsAreReadBackFrameForFrameWithSound) {
     }
 }
 
-// Where the file system refuses to go on (here a file size limit on the process, as on a
-// full disk), the writes from there on are refused and the file cannot be completed: it is
-// not made at all, and no temporary file is left beside it, whether the refusal came in a
-// chunk, in the indexes of a RIFF list that ended, in a new list's header or in the index
-// at the end. A limit the whole file fits under changes nothing. HuffYUV compresses on a
-// thread of its own: its refusals come back a write or two later.
-TEST_F(OpenDml, AFileSystemRefusalLeavesNoFile) {
+// Where the file system has no room to go on (here a file size limit on the process, as on
+// a full disk), the write it refuses and every one after are refused, and the file is
+// complete with what came before: whether the refusal came in a chunk, in the indexes of a
+// RIFF list that ended, in a new list's header or in the indexes at the end, where the
+// last chunks, sound or video, make room. A limit the whole file fits under changes
+// nothing. HuffYUV compresses on a thread of its own: its refusals come back a write or
+// two later.
+TEST_F(OpenDml, AFileSystemWithoutRoomLeavesACompleteFile) {
     for (const char* code : {"DIB ", "HFYU"}) {
         SCOPED_TRACE(code);
         RefuseAtSeveralPlaces(Code(code));
@@ -217,19 +221,24 @@ TEST_F(OpenDml, AFileSystemRefusalLeavesNoFile) {
 }
 
 void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
+    const bool threaded = code != Code("DIB ");
     const FrameSet set(64, 48, 24, 30);
+    const Bytes sound = Sound(8000 * 4 * 6 / 5); // 1.2 seconds, in pieces among the frames
     WriteSettings settings;
     settings.options.fccHandler = code;
     settings.riffLimit = 64 * 1024;
+    settings.audio = &sound;
+    settings.audioPieces = 12;
     WriteAvi(path, set, settings);
     const Bytes whole = ReadBytes(path);
     const CheckedAvi layout = CheckAvi(whole);
     ASSERT_GE(layout.listOffsets.size(), 3u);
-    ASSERT_EQ(layout.chunks.size(), 30u);
+    ASSERT_EQ(layout.chunks.size(), 42u);
 
     // Where the file system stops: a few bytes past the end of a chunk inside a list, of the
     // last chunk of a list (its indexes come next), of a new list's header, of the last
-    // chunk (the indexes at the end), and past the whole file.
+    // chunk (the indexes at the end); inside indexes and a list's header; past the whole
+    // file.
     std::vector<uint64_t> stops;
     const auto chunkEnd = [&](size_t i) {
         return layout.chunks[i].offset + 8 + layout.chunks[i].data.size();
@@ -237,9 +246,12 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
     const size_t inFirst = layout.listChunks[0], inSecond = layout.listChunks[1];
     for (uint64_t place : {chunkEnd(2), chunkEnd(inFirst - 1), chunkEnd(inFirst + inSecond - 1),
                            chunkEnd(inFirst + 2), layout.listOffsets[1] + 24,
-                           layout.listOffsets[2] + 24, chunkEnd(29)})
+                           layout.listOffsets[2] + 24, chunkEnd(41)})
         for (uint64_t past : {3, 60})
             stops.push_back(place + past);
+    stops.push_back(layout.listOffsets[1] - 10); // the first list's idx1
+    stops.push_back(layout.listOffsets[1] + 10); // the second list's header
+    stops.push_back(whole.size() - 10);
     stops.push_back(whole.size());
 
     for (uint64_t stop : stops) {
@@ -254,10 +266,10 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
             const rlimit limit{static_cast<rlim_t>(stop), static_cast<rlim_t>(stop)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const WrittenFile written = WriteAvi(path, set, settings);
-            // 'o' taken, 'w' refused by the disk, '?' anything else.
+            // 'o' taken, 'r' refused for want of room, '?' anything else.
             std::string results;
-            for (HRESULT result : written.writes)
-                results += result == AVIERR_OK ? 'o' : result == AVIERR_FILEWRITE ? 'w' : '?';
+            for (HRESULT result : written.allWrites)
+                results += result == AVIERR_OK ? 'o' : result == AVIERR_BADSIZE ? 'r' : '?';
             ::_exit(::write(pipe[1], results.data(), results.size()) ==
                             static_cast<ssize_t>(results.size())
                         ? 0
@@ -271,19 +283,59 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const std::string results(buffer, got > 0 ? static_cast<size_t>(got) : 0);
-        ASSERT_EQ(results.size(), 30u);
+        ASSERT_EQ(results.size(), 42u);
         EXPECT_EQ(results.find('?'), std::string::npos) << results;
-        EXPECT_EQ(results.find('o', results.find('w')), std::string::npos)
-            << "nothing is taken after a refusal: " << results;
+        // A frame given to the compressing thread is taken before it reaches the file.
+        if (!threaded) {
+            EXPECT_EQ(results.find('o', results.find('r')), std::string::npos)
+                << "nothing is taken after a refusal: " << results;
+        }
 
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
             names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names, std::vector<std::string>{"out.avi"});
+        const Bytes file = ReadBytes(path);
         if (stop >= whole.size()) {
-            EXPECT_EQ(results, std::string(30, 'o'));
-            EXPECT_TRUE(ReadBytes(path) == whole) << "a limit the file fits under changes nothing";
+            EXPECT_EQ(results, std::string(42, 'o'));
+            // Frames and sound come in a fixed order only without the thread.
+            EXPECT_TRUE(threaded || file == whole) << "a limit the file fits under changes nothing";
         } else {
-            EXPECT_TRUE(names.empty()) << names.size() << " files left, the first " << names[0];
+            EXPECT_LE(file.size(), stop);
         }
+        // Every index agrees with the chunks, which are the first ones of each stream; all
+        // that lay well before the stop (more than the indexes and a chunk take) are kept.
+        const CheckedAvi avi = CheckAvi(file);
+        ASSERT_EQ(avi.streams.size(), 2u);
+        for (size_t s = 0; s < 2; ++s) {
+            ASSERT_LE(avi.streams[s].size(), layout.streams[s].size());
+            for (size_t i = 0; i < avi.streams[s].size(); ++i)
+                EXPECT_TRUE(avi.streams[s][i].data == layout.streams[s][i].data)
+                    << "stream " << s << " chunk " << i;
+        }
+        const uint64_t chunksEnd =
+            avi.chunks.empty() ? 0 : avi.chunks.back().offset + 8 + avi.chunks.back().data.size();
+        EXPECT_LT(stop - std::min(stop, chunksEnd), 4096u + 8 + set.frames[0].size())
+            << "only the chunks the indexes needed room for are left out";
+        const size_t frames = avi.streams[0].size();
+        size_t soundBytes = 0;
+        for (const CheckedAvi::Chunk& chunk : avi.streams[1])
+            soundBytes += chunk.data.size();
+        EXPECT_EQ(avi.streamLengths[0], frames);
+        EXPECT_EQ(avi.streamLengths[1], soundBytes / 4);
+        if (avi.openDml) {
+            EXPECT_EQ(avi.extendedFrames, frames);
+        }
+
+        // An independent reader plays what is left, frame for frame and sample for sample.
+        if (!ProgramAvailable("ffprobe")) continue;
+        const std::string probed = ProbeVideo(path)["nb_read_frames"];
+        EXPECT_TRUE(probed == std::to_string(frames) || (frames == 0 && probed == "N/A")) << probed;
+        std::string expected;
+        for (size_t i = 0; i < frames; ++i)
+            expected += set.TopDownBgr(i);
+        EXPECT_TRUE(DecodedFrames(path) == expected) << "the frames that were kept, bit for bit";
+        EXPECT_TRUE(DecodedSound(path) ==
+                    std::string(sound.begin(), sound.begin() + static_cast<long>(soundBytes)));
     }
 }
