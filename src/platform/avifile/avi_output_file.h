@@ -35,7 +35,8 @@ class TAviOutputFile {
     TWriteResult WriteAt(uint64_t Offset, const std::vector<uint8_t>& Bytes) {
         return WriteAt(Offset, {{Bytes.data(), Bytes.size()}});
     }
-    // Where the last refused write stopped: the file can hold at least this many bytes.
+    // Where the last refused write stopped. For a write that began within the file, the
+    // file can hold at least this many bytes.
     uint64_t RefusedAt() const { return refusedAt_; }
     // Cuts the file (or lengthens it with zeros) to Size bytes.
     bool Resize(uint64_t Size);
