@@ -15,6 +15,7 @@
 #include "avi_test_writer.h"
 #include "platform/avifile/riff_avi_file.h"
 #include "support/command_output.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -51,7 +52,9 @@ struct Taken {
 // from a few chunks down to less than one: every chunk the file takes is in it once, in
 // order, found through every index at its place with its size and key-frame flag; chunks
 // are refused only from where a stream would span more RIFF lists than its super index
-// holds.
+// holds, or where the file system has no room (a file size limit, for a third of the
+// runs): the file then keeps the first chunks it took, as many as leave room for the
+// indexes.
 TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -61,27 +64,7 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
         };
         const uint32_t limit = uniform(1024, 96 * 1024);
         const uint32_t count = uniform(0, 300);
-
-        PAVIFILE file = nullptr;
-        ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
-        AVIFileSetRiffSizeLimit(file, limit);
-        AVISTREAMINFO videoInfo, soundInfo;
-        videoInfo.fccType = streamtypeVIDEO;
-        videoInfo.dwScale = 1;
-        videoInfo.dwRate = 25;
-        soundInfo.fccType = streamtypeAUDIO;
-        soundInfo.dwScale = soundInfo.dwSampleSize = 4;
-        soundInfo.dwRate = 4 * 8000;
-        PAVISTREAM streams[2] = {};
-        ASSERT_EQ(AVIFileCreateStream(file, &streams[0], &videoInfo), AVIERR_OK);
-        ASSERT_EQ(AVIFileCreateStream(file, &streams[1], &soundInfo), AVIERR_OK);
-        const Bytes videoFormat = FrameSet(8, 8, 24, 0).FormatBytes();
-        const Bytes soundFormat(18, 1);
-        ASSERT_EQ(AVIStreamSetFormat(streams[0], 0, videoFormat.data(), 40), AVIERR_OK);
-        ASSERT_EQ(AVIStreamSetFormat(streams[1], 0, soundFormat.data(), 18), AVIERR_OK);
-
-        std::vector<Taken> taken;
-        size_t refused = 0;
+        std::vector<Taken> chunks;
         for (uint32_t i = 0; i < count; ++i) {
             const size_t stream = uniform(0, 4) == 0 ? 1 : 0;
             const uint32_t kind = uniform(0, 99);
@@ -93,23 +76,80 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
             for (uint8_t& b : data)
                 b = static_cast<uint8_t>(random());
             const bool key = stream == 1 || uniform(0, 3) == 0;
-            const HRESULT result = AVIStreamWrite(
-                streams[stream], 0, stream == 1 ? static_cast<int32_t>(size / 4) : 1, data.data(),
-                static_cast<int32_t>(size), key ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
-            if (result == AVIERR_OK) {
-                EXPECT_EQ(refused, 0u) << "nothing is taken after a refusal";
-                taken.push_back({stream, std::move(data), key});
-            } else {
-                EXPECT_EQ(result, AVIERR_BADSIZE) << "a refusal past the super index";
-                ++refused;
-            }
+            chunks.push_back({stream, std::move(data), key});
         }
-        AVIStreamRelease(streams[0]);
-        AVIStreamRelease(streams[1]);
-        AVIFileRelease(file);
 
-        const CheckedAvi avi = CheckAvi(ReadBytes(path));
-        ASSERT_EQ(avi.chunks.size(), taken.size());
+        // Writes every chunk under a file size limit of Room: the chunks taken, and the
+        // refusals.
+        const auto write = [&](rlim_t room, std::vector<Taken>& taken, size_t& refused) {
+            taken.clear();
+            refused = 0;
+            FileSizeLimit disk(room);
+            PAVIFILE file = nullptr;
+            ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+            AVIFileSetRiffSizeLimit(file, limit);
+            AVISTREAMINFO videoInfo, soundInfo;
+            videoInfo.fccType = streamtypeVIDEO;
+            videoInfo.dwScale = 1;
+            videoInfo.dwRate = 25;
+            soundInfo.fccType = streamtypeAUDIO;
+            soundInfo.dwScale = soundInfo.dwSampleSize = 4;
+            soundInfo.dwRate = 4 * 8000;
+            PAVISTREAM streams[2] = {};
+            ASSERT_EQ(AVIFileCreateStream(file, &streams[0], &videoInfo), AVIERR_OK);
+            ASSERT_EQ(AVIFileCreateStream(file, &streams[1], &soundInfo), AVIERR_OK);
+            const Bytes videoFormat = FrameSet(8, 8, 24, 0).FormatBytes();
+            const Bytes soundFormat(18, 1);
+            ASSERT_EQ(AVIStreamSetFormat(streams[0], 0, videoFormat.data(), 40), AVIERR_OK);
+            ASSERT_EQ(AVIStreamSetFormat(streams[1], 0, soundFormat.data(), 18), AVIERR_OK);
+            for (const Taken& chunk : chunks) {
+                const uint32_t size = static_cast<uint32_t>(chunk.data.size());
+                const HRESULT result =
+                    AVIStreamWrite(streams[chunk.stream], 0,
+                                   chunk.stream == 1 ? static_cast<int32_t>(size / 4) : 1,
+                                   chunk.data.data(), static_cast<int32_t>(size),
+                                   chunk.keyFrame ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
+                if (result == AVIERR_OK) {
+                    EXPECT_EQ(refused, 0u) << "nothing is taken after a refusal";
+                    taken.push_back(chunk);
+                } else {
+                    EXPECT_EQ(result, AVIERR_BADSIZE) << "a refusal for want of room";
+                    ++refused;
+                }
+            }
+            AVIStreamRelease(streams[0]);
+            AVIStreamRelease(streams[1]);
+            AVIFileRelease(file);
+        };
+
+        // A third of the runs meet a file size limit: anywhere, or just short of the end of
+        // the file the run writes without one (in its last indexes, or its last chunk).
+        std::vector<Taken> taken;
+        size_t refused = 0;
+        rlim_t room = RLIM_INFINITY;
+        if (seed % 6 == 3) {
+            room = std::uniform_int_distribution<rlim_t>(16 << 10, 3 << 20)(random);
+        } else if (seed % 6 == 0) {
+            write(RLIM_INFINITY, taken, refused);
+            room = std::filesystem::file_size(path) - uniform(1, 400);
+        }
+        write(room, taken, refused);
+
+        // Two streams take a header area of 12 KiB, the "movi" list's head 12 bytes more.
+        if (!PathExists(path)) {
+            EXPECT_LT(room, 12288u + 12 + 8) << "only a file without room for its header area "
+                                                "and an empty index is not made";
+            continue;
+        }
+        const Bytes written = ReadBytes(path);
+        EXPECT_LE(written.size(), room);
+        const CheckedAvi avi = CheckAvi(written);
+        if (room == RLIM_INFINITY) {
+            ASSERT_EQ(avi.chunks.size(), taken.size());
+        } else {
+            ASSERT_LE(avi.chunks.size(), taken.size());
+            taken.resize(avi.chunks.size()); // the last ones made room for the indexes
+        }
         for (size_t i = 0; i < taken.size(); ++i) {
             EXPECT_EQ(avi.chunks[i].id, taken[i].stream == 0 ? "00db" : "01wb") << i;
             EXPECT_TRUE(avi.chunks[i].data == taken[i].data) << "chunk " << i;
@@ -132,7 +172,13 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
         for (size_t l = 0; l < avi.listBytes.size(); ++l)
             EXPECT_TRUE(avi.listBytes[l] <= limit || avi.listChunks[l] == 1)
                 << "RIFF list " << l << " of " << avi.listBytes[l] << " bytes";
-        EXPECT_EQ(avi.openDml, avi.listKinds.size() > 1);
+        // An "AVIX" list the file system had no room for leaves the list before it as it
+        // was closed, with its standard indexes.
+        if (room == RLIM_INFINITY) {
+            EXPECT_EQ(avi.openDml, avi.listKinds.size() > 1);
+        } else {
+            EXPECT_TRUE(avi.openDml || avi.listKinds.size() == 1);
+        }
         if (avi.openDml) {
             EXPECT_EQ(avi.extendedFrames, samples[0]);
             size_t framesInFirst = 0;
@@ -142,7 +188,7 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
         } else {
             EXPECT_EQ(avi.headerFrames, samples[0]);
         }
-        if (refused > 0) {
+        if (refused > 0 && room == RLIM_INFINITY) {
             EXPECT_GE(avi.listKinds.size(), TRiffAviFile::SuperIndexCapacity)
                 << "chunks are refused only past the super index";
         }
