@@ -1,0 +1,1224 @@
+#include "platform/imaging/metafile/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/imaging/graphic_errors.h"
+#include "platform/imaging/metafile/painter_state.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+// How many states SaveDC keeps; real pictures nest a few levels.
+constexpr size_t MaxSavedStates = 4096;
+// Beyond this many rectangles a clip region is refused: only damaged files build them.
+constexpr size_t MaxRegionRectangles = 200000;
+// The stand-in for "everything" in region arithmetic, in output pixels: far beyond any
+// surface, well within what cairo's coordinates hold.
+constexpr int Everywhere = 1 << 22;
+
+TPointD Apply(const cairo_matrix_t& M, TPointD P) {
+    cairo_matrix_transform_point(&M, &P.X, &P.Y);
+    return P;
+}
+
+TRectD Normalized(TRectD R) {
+    if (R.Left > R.Right) std::swap(R.Left, R.Right);
+    if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
+    return R;
+}
+
+cairo_rectangle_int_t Everything() {
+    return cairo_rectangle_int_t{-Everywhere, -Everywhere, 2 * Everywhere, 2 * Everywhere};
+}
+
+} // namespace
+
+void SetSourceColor(cairo_t* Cr, TColor Color) {
+    cairo_set_source_rgb(Cr, GetRValue(Color) / 255.0, GetGValue(Color) / 255.0,
+                         GetBValue(Color) / 255.0);
+}
+
+uint32_t SurfacePixel(TColor Color) {
+    return (static_cast<uint32_t>(GetRValue(Color)) << 16) |
+           (static_cast<uint32_t>(GetGValue(Color)) << 8) | GetBValue(Color);
+}
+
+bool AxisAligned(const cairo_matrix_t& M) {
+    return M.xy == 0 && M.yx == 0;
+}
+
+// ---- TPath ----
+
+void TPath::MoveTo(TPointD P) {
+    Ops.push_back(OpMove);
+    Points.push_back(P);
+}
+
+void TPath::LineTo(TPointD P) {
+    Ops.push_back(OpLine);
+    Points.push_back(P);
+}
+
+void TPath::CurveTo(TPointD A, TPointD B, TPointD C) {
+    Ops.push_back(OpCurve);
+    Points.push_back(A);
+    Points.push_back(B);
+    Points.push_back(C);
+}
+
+void TPath::Close() {
+    Ops.push_back(OpClose);
+}
+
+void TPath::Append(const TPath& Other) {
+    Ops.insert(Ops.end(), Other.Ops.begin(), Other.Ops.end());
+    Points.insert(Points.end(), Other.Points.begin(), Other.Points.end());
+}
+
+void TPath::Translate(double Dx, double Dy) {
+    for (TPointD& p : Points) {
+        p.X += Dx;
+        p.Y += Dy;
+    }
+}
+
+void TPath::Emit(cairo_t* Cr) const {
+    cairo_new_path(Cr);
+    size_t at = 0;
+    for (TOp op : Ops) {
+        switch (op) {
+        case OpMove:
+            cairo_move_to(Cr, Points[at].X, Points[at].Y);
+            ++at;
+            break;
+        case OpLine:
+            cairo_line_to(Cr, Points[at].X, Points[at].Y);
+            ++at;
+            break;
+        case OpCurve:
+            cairo_curve_to(Cr, Points[at].X, Points[at].Y, Points[at + 1].X, Points[at + 1].Y,
+                           Points[at + 2].X, Points[at + 2].Y);
+            at += 3;
+            break;
+        case OpClose:
+            cairo_close_path(Cr);
+            break;
+        }
+    }
+}
+
+TPath TPath::FromCairo(cairo_t* Cr) {
+    TPath path;
+    cairo_path_t* copy = cairo_copy_path(Cr);
+    if (copy->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < copy->num_data; i += copy->data[i].header.length) {
+            const cairo_path_data_t* d = &copy->data[i];
+            switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                path.MoveTo({d[1].point.x, d[1].point.y});
+                break;
+            case CAIRO_PATH_LINE_TO:
+                path.LineTo({d[1].point.x, d[1].point.y});
+                break;
+            case CAIRO_PATH_CURVE_TO:
+                path.CurveTo({d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y},
+                             {d[3].point.x, d[3].point.y});
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                path.Close();
+                break;
+            }
+        }
+    }
+    cairo_path_destroy(copy);
+    return path;
+}
+
+// ---- set-up ----
+
+TPainter::TPainter(cairo_surface_t* Surface, const TOutputSetup& Setup, bool Measuring)
+    : s_(std::make_unique<TState>()) {
+    s_->Surface = Surface;
+    s_->Setup = Setup;
+    s_->Measuring = Measuring;
+    if (cairo_surface_get_type(Surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        s_->SurfaceWidth = cairo_image_surface_get_width(Surface);
+        s_->SurfaceHeight = cairo_image_surface_get_height(Surface);
+    }
+    s_->Cr = cairo_create(Surface);
+    if (cairo_status(s_->Cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(s_->Cr);
+        throw EInvalidGraphic("Not enough memory to play the metafile picture");
+    }
+    dc_.Pen = StockObject(7).PenObject;
+    dc_.Brush = StockObject(0).BrushObject;
+    dc_.Font = StockObject(13).FontObject;
+}
+
+TPainter::~TPainter() {
+    cairo_destroy(s_->Cr);
+}
+
+cairo_status_t TPainter::Status() const {
+    return cairo_status(s_->Cr);
+}
+
+void TPainter::SurfaceBounds(int& X0, int& Y0, int& X1, int& Y1) const {
+    if (s_->SurfaceWidth > 0) {
+        X0 = Y0 = 0;
+        X1 = s_->SurfaceWidth;
+        Y1 = s_->SurfaceHeight;
+    } else {
+        X0 = Y0 = -Everywhere;
+        X1 = Y1 = Everywhere;
+    }
+}
+
+cairo_fill_rule_t TPainter::FillRule() const {
+    return dc_.PolyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+}
+
+// ---- mapping ----
+
+void TPainter::MappingChanged() {
+    s_->MatrixValid = false;
+}
+
+void TPainter::SetMapMode(int Mode) {
+    if (Mode < MM_TEXT || Mode > MM_ANISOTROPIC) return;
+    dc_.MapMode = Mode;
+    MappingChanged();
+}
+
+void TPainter::SetWindowOrg(TPointD P) {
+    dc_.WindowOrg = P;
+    MappingChanged();
+}
+
+void TPainter::SetWindowExt(TPointD Extent) {
+    if (Extent.X == 0 || Extent.Y == 0) return;
+    dc_.WindowExt = Extent;
+    MappingChanged();
+}
+
+void TPainter::SetViewportOrg(TPointD P) {
+    dc_.ViewportOrg = P;
+    MappingChanged();
+}
+
+void TPainter::SetViewportExt(TPointD Extent) {
+    if (Extent.X == 0 || Extent.Y == 0) return;
+    dc_.ViewportExt = Extent;
+    MappingChanged();
+}
+
+void TPainter::ScaleWindowExt(double XNum, double XDenom, double YNum, double YDenom) {
+    if (XDenom == 0 || YDenom == 0) return;
+    SetWindowExt({dc_.WindowExt.X * XNum / XDenom, dc_.WindowExt.Y * YNum / YDenom});
+}
+
+void TPainter::ScaleViewportExt(double XNum, double XDenom, double YNum, double YDenom) {
+    if (XDenom == 0 || YDenom == 0) return;
+    SetViewportExt({dc_.ViewportExt.X * XNum / XDenom, dc_.ViewportExt.Y * YNum / YDenom});
+}
+
+void TPainter::SetWorldTransform(const TXForm& Transform) {
+    if (!Transform.Usable()) return;
+    dc_.World = Transform;
+    MappingChanged();
+}
+
+void TPainter::ModifyWorldTransform(const TXForm& Transform, int Mode) {
+    TXForm result;
+    switch (Mode) {
+    case 1:
+        break;
+    case 2:
+        result = Transform.Then(dc_.World);
+        break;
+    case 3:
+        result = dc_.World.Then(Transform);
+        break;
+    case 4:
+        result = Transform;
+        break;
+    default:
+        return;
+    }
+    SetWorldTransform(result);
+}
+
+const cairo_matrix_t& TPainter::Matrix() {
+    if (s_->MatrixValid) return s_->Matrix;
+    double sx = 1, sy = 1;
+    const TOutputSetup& setup = s_->Setup;
+    switch (dc_.MapMode) {
+    case MM_LOMETRIC:
+        sx = setup.PixelsPerMmX * 0.1;
+        sy = -setup.PixelsPerMmY * 0.1;
+        break;
+    case MM_HIMETRIC:
+        sx = setup.PixelsPerMmX * 0.01;
+        sy = -setup.PixelsPerMmY * 0.01;
+        break;
+    case MM_LOENGLISH:
+        sx = setup.PixelsPerMmX * 0.254;
+        sy = -setup.PixelsPerMmY * 0.254;
+        break;
+    case MM_HIENGLISH:
+        sx = setup.PixelsPerMmX * 0.0254;
+        sy = -setup.PixelsPerMmY * 0.0254;
+        break;
+    case MM_TWIPS:
+        sx = setup.PixelsPerMmX * 25.4 / 1440;
+        sy = -setup.PixelsPerMmY * 25.4 / 1440;
+        break;
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC:
+        sx = dc_.ViewportExt.X / dc_.WindowExt.X;
+        sy = dc_.ViewportExt.Y / dc_.WindowExt.Y;
+        if (dc_.MapMode == MM_ISOTROPIC) {
+            const double scale = std::min(std::fabs(sx), std::fabs(sy));
+            sx = std::copysign(scale, sx);
+            sy = std::copysign(scale, sy);
+        }
+        break;
+    default:
+        break;
+    }
+    // Page: device = (logical - window origin) * scale + viewport origin.
+    const cairo_matrix_t page{sx,
+                              0,
+                              0,
+                              sy,
+                              dc_.ViewportOrg.X - dc_.WindowOrg.X * sx,
+                              dc_.ViewportOrg.Y - dc_.WindowOrg.Y * sy};
+    const TXForm& w = dc_.World;
+    const cairo_matrix_t world{w.M11, w.M12, w.M21, w.M22, w.Dx, w.Dy};
+    cairo_matrix_t pageOfWorld;
+    cairo_matrix_multiply(&pageOfWorld, &world, &page);
+    cairo_matrix_multiply(&s_->Matrix, &pageOfWorld, &setup.ReferenceToOutput);
+    // A singular mapping (extents too small to matter) draws nothing rather than
+    // putting cairo in an error state.
+    cairo_matrix_t inverse = s_->Matrix;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+        cairo_matrix_init_scale(&s_->Matrix, 1e-9, 1e-9);
+    s_->MatrixValid = true;
+    return s_->Matrix;
+}
+
+TPointD TPainter::ToOutput(TPointD Logical) {
+    return Apply(Matrix(), Logical);
+}
+
+TPointD TPainter::PathPoint(TPointD Logical) {
+    return ToOutput(Logical);
+}
+
+// ---- saved states ----
+
+void TPainter::SaveDC() {
+    if (s_->Saved.size() >= MaxSavedStates) {
+        ++s_->UnkeptSaves;
+        return;
+    }
+    s_->Saved.push_back(dc_);
+}
+
+void TPainter::RestoreDC(int Which) {
+    size_t levels;
+    const size_t depth = s_->Saved.size() + s_->UnkeptSaves;
+    if (Which < 0) {
+        levels = static_cast<size_t>(-static_cast<int64_t>(Which));
+    } else if (Which > 0 && static_cast<size_t>(Which) <= depth) {
+        levels = depth - static_cast<size_t>(Which) + 1;
+    } else {
+        return;
+    }
+    if (levels == 0 || levels > depth) return;
+    const size_t unkept = std::min(levels, s_->UnkeptSaves);
+    s_->UnkeptSaves -= unkept;
+    levels -= unkept;
+    if (levels == 0) return;
+    dc_ = s_->Saved[s_->Saved.size() - levels];
+    s_->Saved.resize(s_->Saved.size() - levels);
+    MappingChanged();
+}
+
+// ---- pens, brushes and drawing ----
+
+double TPainter::DevicePenWidth(const TPen& Pen) {
+    if (Pen.Width <= 0) return s_->Setup.PixelScale;
+    const cairo_matrix_t& m = Matrix();
+    const double scale = std::hypot(m.xx, m.yx);
+    return std::max(Pen.Width * scale, 1.0);
+}
+
+namespace {
+
+void SetStrokeStyle(cairo_t* Cr, const TPen& Pen, double Width, double PixelScale,
+                    double LogicalScale, double MiterLimit) {
+    cairo_set_line_width(Cr, Width);
+    const uint32_t style = Pen.LineStyle();
+    const bool dashed = style >= PS_DASH && style <= PS_DASHDOTDOT;
+    const bool thin = Width <= 1.5 * PixelScale;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    switch (Pen.Style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE:
+        cap = CAIRO_LINE_CAP_SQUARE;
+        break;
+    case PS_ENDCAP_FLAT:
+        cap = CAIRO_LINE_CAP_BUTT;
+        break;
+    default:
+        break;
+    }
+    if (thin || style == PS_ALTERNATE) cap = CAIRO_LINE_CAP_BUTT;
+    cairo_set_line_cap(Cr, cap);
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    switch (Pen.Style & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL:
+        join = CAIRO_LINE_JOIN_BEVEL;
+        break;
+    case PS_JOIN_MITER:
+        join = CAIRO_LINE_JOIN_MITER;
+        break;
+    default:
+        break;
+    }
+    if (thin) join = CAIRO_LINE_JOIN_MITER;
+    cairo_set_line_join(Cr, join);
+    cairo_set_miter_limit(Cr, std::clamp(MiterLimit, 1.0, 100.0));
+
+    std::vector<double> dashes;
+    if (dashed) {
+        static const double Pixels[4][6] = {{18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}};
+        static const double Widths[4][6] = {{3, 1}, {1, 1}, {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}};
+        static const int Counts[4] = {2, 2, 4, 6};
+        const int k = static_cast<int>(style) - 1;
+        for (int i = 0; i < Counts[k]; ++i)
+            dashes.push_back(thin ? Pixels[k][i] * PixelScale : Widths[k][i] * Width);
+    } else if (style == PS_ALTERNATE) {
+        dashes = {PixelScale, PixelScale};
+    } else if (style == PS_USERSTYLE && !Pen.Dashes.empty()) {
+        double total = 0;
+        for (double d : Pen.Dashes) {
+            const double length = std::fabs(d) * (Pen.Geometric() ? LogicalScale : PixelScale);
+            dashes.push_back(length);
+            total += length;
+        }
+        if (!(total > 0.01)) dashes.clear();
+    }
+    cairo_set_dash(Cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+}
+
+} // namespace
+
+void TPainter::StrokeWith(const TPath& Path, const TPen& Pen) {
+    if (Pen.LineStyle() == PS_NULL || Path.Empty()) return;
+    const int rop = dc_.Rop2;
+    if (rop == R2_NOP) return;
+    cairo_t* cr = s_->Cr;
+    const double width = DevicePenWidth(Pen);
+    const cairo_matrix_t& m = Matrix();
+    const double logicalScale = std::hypot(m.xx, m.yx);
+    TColor color = Pen.Color;
+    if (rop == R2_BLACK) color = clBlack;
+    if (rop == R2_WHITE) color = clWhite;
+    if (rop == R2_NOTCOPYPEN) color = ~color & 0xFFFFFF;
+    cairo_identity_matrix(cr);
+    Path.Emit(cr);
+    SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit);
+    const uint32_t style = Pen.LineStyle();
+    if (rop != R2_COPYPEN && rop != R2_BLACK && rop != R2_WHITE && rop != R2_NOTCOPYPEN &&
+        CombineWithRop2(Path, true, color, CAIRO_FILL_RULE_WINDING)) {
+        cairo_new_path(cr);
+        return;
+    }
+    if (style >= PS_DASH && style <= PS_DASHDOTDOT && dc_.BkMode == OPAQUE) {
+        // Gaps of styled lines show the background colour.
+        cairo_set_dash(cr, nullptr, 0, 0);
+        SetSourceColor(cr, dc_.BkColor);
+        cairo_stroke_preserve(cr);
+        SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit);
+    }
+    SetSourceColor(cr, color);
+    cairo_stroke(cr);
+}
+
+void TPainter::FillWith(const TPath& Path, const TBrush& Brush, cairo_fill_rule_t Rule) {
+    if (Brush.Style == BS_NULL || Path.Empty()) return;
+    const int rop = dc_.Rop2;
+    if (rop == R2_NOP) return;
+    cairo_t* cr = s_->Cr;
+    cairo_identity_matrix(cr);
+    Path.Emit(cr);
+    cairo_set_fill_rule(cr, Rule);
+    if (rop != R2_COPYPEN) {
+        TColor color = Brush.Color;
+        if (rop == R2_BLACK) color = clBlack;
+        if (rop == R2_WHITE) color = clWhite;
+        if (rop == R2_NOTCOPYPEN) color = ~color & 0xFFFFFF;
+        if (rop == R2_BLACK || rop == R2_WHITE || rop == R2_NOTCOPYPEN ||
+            !CombineWithRop2(Path, false, color, Rule)) {
+            SetSourceColor(cr, color);
+            cairo_fill(cr);
+        }
+        cairo_new_path(cr);
+        return;
+    }
+    if (Brush.Style == BS_HATCHED && dc_.BkMode == OPAQUE) {
+        SetSourceColor(cr, dc_.BkColor);
+        cairo_fill_preserve(cr);
+    }
+    SetBrushSource(cr, Brush);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+}
+
+void TPainter::SetBrushSource(cairo_t* Cr, const TBrush& Brush) {
+    const double scale = s_->Setup.PixelScale;
+    if (Brush.Style == BS_HATCHED && Brush.Hatch <= HS_DIAGCROSS) {
+        cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+        cairo_surface_flush(tile);
+        uint32_t* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(tile));
+        const int stride = cairo_image_surface_get_stride(tile) / 4;
+        const uint32_t ink = 0xFF000000u | SurfacePixel(Brush.Color);
+        if (data != nullptr) {
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    bool on = false;
+                    switch (Brush.Hatch) {
+                    case HS_HORIZONTAL:
+                        on = y == 7;
+                        break;
+                    case HS_VERTICAL:
+                        on = x == 7;
+                        break;
+                    case HS_FDIAGONAL:
+                        on = x == y;
+                        break;
+                    case HS_BDIAGONAL:
+                        on = x == 7 - y;
+                        break;
+                    case HS_CROSS:
+                        on = y == 7 || x == 7;
+                        break;
+                    default:
+                        on = x == y || x == 7 - y;
+                        break;
+                    }
+                    data[y * stride + x] = on ? ink : 0;
+                }
+        }
+        cairo_surface_mark_dirty(tile);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+        cairo_surface_destroy(tile);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1 / scale, 1 / scale);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(Cr, pattern);
+        cairo_pattern_destroy(pattern);
+        return;
+    }
+    const bool patterned = Brush.Style == BS_PATTERN || Brush.Style == BS_DIBPATTERN ||
+                           Brush.Style == BS_DIBPATTERNPT || Brush.Style == BS_PATTERN8X8 ||
+                           Brush.Style == BS_DIBPATTERN8X8 || Brush.Style == BS_MONOPATTERN;
+    if (patterned && Brush.Pattern && Brush.Pattern->Width > 0 && Brush.Pattern->Height > 0) {
+        const TMetafileImage& image = *Brush.Pattern;
+        cairo_surface_t* tile =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.Width, image.Height);
+        cairo_surface_flush(tile);
+        uint8_t* data = cairo_image_surface_get_data(tile);
+        const int stride = cairo_image_surface_get_stride(tile);
+        if (data != nullptr) {
+            const uint32_t fore = 0xFF000000u | SurfacePixel(dc_.TextColor);
+            const uint32_t back = 0xFF000000u | SurfacePixel(dc_.BkColor);
+            for (int y = 0; y < image.Height; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+                const uint32_t* from = image.Pixels.data() + static_cast<size_t>(y) * image.Width;
+                for (int x = 0; x < image.Width; ++x)
+                    row[x] = image.Monochrome ? ((from[x] & 0xFFFFFF) != 0 ? back : fore) : from[x];
+            }
+        }
+        cairo_surface_mark_dirty(tile);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+        cairo_surface_destroy(tile);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1 / scale, 1 / scale);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(Cr, pattern);
+        cairo_pattern_destroy(pattern);
+        return;
+    }
+    SetSourceColor(Cr, Brush.Color);
+}
+
+bool TPainter::CombineWithRop2(const TPath& Path, bool Stroke, TColor Color,
+                               cairo_fill_rule_t Rule) {
+    if (s_->Measuring || s_->SurfaceWidth <= 0) return false;
+    cairo_t* cr = s_->Cr;
+    // Cr holds the path and the stroke style already.
+    double x0, y0, x1, y1;
+    if (Stroke)
+        cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+    else
+        cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const int ix0 = static_cast<int>(std::floor(std::max({x0, cx0, 0.0})));
+    const int iy0 = static_cast<int>(std::floor(std::max({y0, cy0, 0.0})));
+    const int ix1 = static_cast<int>(std::ceil(std::min({x1, cx1, double(s_->SurfaceWidth)})));
+    const int iy1 = static_cast<int>(std::ceil(std::min({y1, cy1, double(s_->SurfaceHeight)})));
+    if (ix0 >= ix1 || iy0 >= iy1) return true;
+    const int w = ix1 - ix0, h = iy1 - iy0;
+
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* m = cairo_create(mask);
+    ApplyClipTo(m, dc_.Clip.get(), -ix0, -iy0);
+    cairo_identity_matrix(m);
+    cairo_translate(m, -ix0, -iy0);
+    Path.Emit(m);
+    cairo_set_source_rgb(m, 0, 0, 0);
+    if (Stroke) {
+        cairo_set_line_width(m, cairo_get_line_width(cr));
+        cairo_set_line_cap(m, cairo_get_line_cap(cr));
+        cairo_set_line_join(m, cairo_get_line_join(cr));
+        const int count = cairo_get_dash_count(cr);
+        std::vector<double> dashes(static_cast<size_t>(count));
+        double offset = 0;
+        if (count > 0) cairo_get_dash(cr, dashes.data(), &offset);
+        cairo_set_dash(m, dashes.data(), count, offset);
+        cairo_stroke(m);
+    } else {
+        cairo_set_fill_rule(m, Rule);
+        cairo_fill(m);
+    }
+    cairo_destroy(m);
+    cairo_surface_flush(mask);
+    cairo_surface_flush(s_->Surface);
+    const uint8_t* coverage = cairo_image_surface_get_data(mask);
+    uint8_t* target = cairo_image_surface_get_data(s_->Surface);
+    if (coverage != nullptr && target != nullptr) {
+        const int maskStride = cairo_image_surface_get_stride(mask);
+        const int stride = cairo_image_surface_get_stride(s_->Surface);
+        const uint32_t pen = SurfacePixel(Color);
+        const unsigned code = static_cast<unsigned>(dc_.Rop2 - 1);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* c = coverage + static_cast<size_t>(y) * maskStride;
+            uint32_t* row =
+                reinterpret_cast<uint32_t*>(target + static_cast<size_t>(y + iy0) * stride) + ix0;
+            for (int x = 0; x < w; ++x) {
+                if (c[x] < 128) continue;
+                const uint32_t d = row[x];
+                uint32_t r = 0;
+                if (code & 1) r |= ~pen & ~d;
+                if (code & 2) r |= ~pen & d;
+                if (code & 4) r |= pen & ~d;
+                if (code & 8) r |= pen & d;
+                row[x] = (d & 0xFF000000u) | (r & 0xFFFFFF);
+            }
+        }
+    }
+    cairo_surface_destroy(mask);
+    cairo_surface_mark_dirty_rectangle(s_->Surface, ix0, iy0, w, h);
+    return true;
+}
+
+void TPainter::Draw(const TPath& Path, bool Fill, bool Stroke, bool Closed) {
+    if (Path.Empty()) return;
+    if (s_->InPath) {
+        s_->Bracket.Append(Path);
+        s_->FigureOpen = !Closed;
+        return;
+    }
+    ApplyClip();
+    if (Fill && dc_.Brush) FillWith(Path, *dc_.Brush, FillRule());
+    if (Stroke && dc_.Pen) StrokeWith(Path, *dc_.Pen);
+}
+
+// ---- figures ----
+
+void TPainter::MoveTo(TPointD P) {
+    dc_.Position = P;
+    if (s_->InPath) {
+        s_->Bracket.MoveTo(PathPoint(P));
+        s_->FigureOpen = true;
+    }
+}
+
+void TPainter::LineTo(TPointD P) {
+    PolylineTo(&P, 1);
+}
+
+void TPainter::Polyline(const TPointD* Points, size_t Count) {
+    if (Count < 2) return;
+    TPath path;
+    path.MoveTo(PathPoint(Points[0]));
+    for (size_t i = 1; i < Count; ++i)
+        path.LineTo(PathPoint(Points[i]));
+    Draw(path, false, true, false);
+}
+
+void TPainter::PolylineTo(const TPointD* Points, size_t Count) {
+    if (Count == 0) return;
+    TPath path;
+    if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+    for (size_t i = 0; i < Count; ++i)
+        path.LineTo(PathPoint(Points[i]));
+    if (s_->InPath && s_->FigureOpen) {
+        s_->Bracket.Append(path);
+    } else {
+        Draw(path, false, true, false);
+    }
+    dc_.Position = Points[Count - 1];
+}
+
+void TPainter::PolyBezier(const TPointD* Points, size_t Count) {
+    if (Count < 4) return;
+    TPath path;
+    path.MoveTo(PathPoint(Points[0]));
+    for (size_t i = 1; i + 2 < Count; i += 3)
+        path.CurveTo(PathPoint(Points[i]), PathPoint(Points[i + 1]), PathPoint(Points[i + 2]));
+    Draw(path, false, true, false);
+}
+
+void TPainter::PolyBezierTo(const TPointD* Points, size_t Count) {
+    if (Count < 3) return;
+    TPath path;
+    if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+    size_t i = 0;
+    for (; i + 2 < Count; i += 3)
+        path.CurveTo(PathPoint(Points[i]), PathPoint(Points[i + 1]), PathPoint(Points[i + 2]));
+    if (s_->InPath && s_->FigureOpen) {
+        s_->Bracket.Append(path);
+    } else {
+        Draw(path, false, true, false);
+    }
+    dc_.Position = Points[i - 1];
+}
+
+void TPainter::Polygon(const TPointD* Points, size_t Count) {
+    if (Count < 2) return;
+    TPath path;
+    path.MoveTo(PathPoint(Points[0]));
+    for (size_t i = 1; i < Count; ++i)
+        path.LineTo(PathPoint(Points[i]));
+    path.Close();
+    Draw(path, true, true, true);
+}
+
+void TPainter::PolyPolygon(const TPointD* Points, const uint32_t* Counts, size_t Polygons) {
+    TPath path;
+    size_t at = 0;
+    for (size_t k = 0; k < Polygons; ++k) {
+        const size_t count = Counts[k];
+        if (count >= 2) {
+            path.MoveTo(PathPoint(Points[at]));
+            for (size_t i = 1; i < count; ++i)
+                path.LineTo(PathPoint(Points[at + i]));
+            path.Close();
+        }
+        at += count;
+    }
+    Draw(path, true, true, true);
+}
+
+void TPainter::PolyPolyline(const TPointD* Points, const uint32_t* Counts, size_t Lines) {
+    TPath path;
+    size_t at = 0;
+    for (size_t k = 0; k < Lines; ++k) {
+        const size_t count = Counts[k];
+        if (count >= 2) {
+            path.MoveTo(PathPoint(Points[at]));
+            for (size_t i = 1; i < count; ++i)
+                path.LineTo(PathPoint(Points[at + i]));
+        }
+        at += count;
+    }
+    Draw(path, false, true, false);
+}
+
+void TPainter::PolyDraw(const TPointD* Points, const uint8_t* Types, size_t Count) {
+    constexpr uint8_t PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6;
+    TPath path;
+    path.MoveTo(PathPoint(dc_.Position));
+    TPointD start = dc_.Position;
+    for (size_t i = 0; i < Count; ++i) {
+        const uint8_t type = Types[i] & ~PT_CLOSEFIGURE;
+        if (type == PT_MOVETO) {
+            path.MoveTo(PathPoint(Points[i]));
+            start = Points[i];
+            dc_.Position = Points[i];
+        } else if (type == PT_LINETO) {
+            path.LineTo(PathPoint(Points[i]));
+            dc_.Position = Points[i];
+        } else if (type == PT_BEZIERTO && i + 2 < Count) {
+            path.CurveTo(PathPoint(Points[i]), PathPoint(Points[i + 1]), PathPoint(Points[i + 2]));
+            dc_.Position = Points[i + 2];
+            i += 2;
+        } else {
+            continue;
+        }
+        if (Types[i] & PT_CLOSEFIGURE) {
+            path.Close();
+            dc_.Position = start;
+        }
+    }
+    Draw(path, false, true, false);
+}
+
+void TPainter::Rectangle(TRectD Box) {
+    Box = Normalized(Box);
+    if (dc_.Pen && dc_.Pen->LineStyle() == PS_INSIDEFRAME && dc_.Pen->Width > 1) {
+        const double half = dc_.Pen->Width / 2;
+        Box = {Box.Left + half, Box.Top + half, Box.Right - half, Box.Bottom - half};
+    }
+    TPath path;
+    path.MoveTo(PathPoint({Box.Left, Box.Top}));
+    path.LineTo(PathPoint({Box.Right, Box.Top}));
+    path.LineTo(PathPoint({Box.Right, Box.Bottom}));
+    path.LineTo(PathPoint({Box.Left, Box.Bottom}));
+    path.Close();
+    Draw(path, true, true, true);
+}
+
+void TPainter::AppendArc(TPath& Path, TPointD Center, double Rx, double Ry, double Start,
+                         double Sweep, bool Connect) {
+    auto at = [&](double a) {
+        return TPointD{Center.X + Rx * std::cos(a), Center.Y + Ry * std::sin(a)};
+    };
+    const TPointD first = PathPoint(at(Start));
+    if (Connect && !Path.Empty())
+        Path.LineTo(first);
+    else
+        Path.MoveTo(first);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(Sweep) / (Pi / 2) - 1e-9)));
+    const double step = Sweep / pieces;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    double a = Start;
+    for (int i = 0; i < pieces; ++i, a += step) {
+        const double b = a + step;
+        const TPointD p0 = at(a), p3 = at(b);
+        const TPointD p1{p0.X - k * Rx * std::sin(a), p0.Y + k * Ry * std::cos(a)};
+        const TPointD p2{p3.X + k * Rx * std::sin(b), p3.Y - k * Ry * std::cos(b)};
+        Path.CurveTo(PathPoint(p1), PathPoint(p2), PathPoint(p3));
+    }
+}
+
+void TPainter::AppendEllipse(TPath& Path, TRectD Box) {
+    const TPointD center{(Box.Left + Box.Right) / 2, (Box.Top + Box.Bottom) / 2};
+    AppendArc(Path, center, (Box.Right - Box.Left) / 2, (Box.Bottom - Box.Top) / 2, 0, 2 * Pi,
+              false);
+    Path.Close();
+}
+
+void TPainter::Ellipse(TRectD Box) {
+    Box = Normalized(Box);
+    if (dc_.Pen && dc_.Pen->LineStyle() == PS_INSIDEFRAME && dc_.Pen->Width > 1) {
+        const double half = dc_.Pen->Width / 2;
+        Box = {Box.Left + half, Box.Top + half, Box.Right - half, Box.Bottom - half};
+    }
+    TPath path;
+    AppendEllipse(path, Box);
+    Draw(path, true, true, true);
+}
+
+void TPainter::RoundRect(TRectD Box, double CornerWidth, double CornerHeight) {
+    Box = Normalized(Box);
+    const double rx = std::min(std::fabs(CornerWidth) / 2, (Box.Right - Box.Left) / 2);
+    const double ry = std::min(std::fabs(CornerHeight) / 2, (Box.Bottom - Box.Top) / 2);
+    if (rx <= 0 || ry <= 0) {
+        Rectangle(Box);
+        return;
+    }
+    TPath path;
+    AppendArc(path, {Box.Right - rx, Box.Top + ry}, rx, ry, -Pi / 2, Pi / 2, false);
+    AppendArc(path, {Box.Right - rx, Box.Bottom - ry}, rx, ry, 0, Pi / 2, true);
+    AppendArc(path, {Box.Left + rx, Box.Bottom - ry}, rx, ry, Pi / 2, Pi / 2, true);
+    AppendArc(path, {Box.Left + rx, Box.Top + ry}, rx, ry, Pi, Pi / 2, true);
+    path.Close();
+    Draw(path, true, true, true);
+}
+
+void TPainter::Arc(TRectD Box, TPointD Start, TPointD End, TArcKind Kind) {
+    Box = Normalized(Box);
+    const TPointD center{(Box.Left + Box.Right) / 2, (Box.Top + Box.Bottom) / 2};
+    const double rx = (Box.Right - Box.Left) / 2, ry = (Box.Bottom - Box.Top) / 2;
+    if (rx <= 0 || ry <= 0) return;
+    const double a0 = std::atan2((Start.Y - center.Y) / ry, (Start.X - center.X) / rx);
+    const double a1 = std::atan2((End.Y - center.Y) / ry, (End.X - center.X) / rx);
+    // Counter-clockwise as seen on the output: with y down in logical space that is
+    // towards smaller angles, unless the mapping mirrors.
+    const cairo_matrix_t& m = Matrix();
+    const bool mirrored = m.xx * m.yy - m.xy * m.yx < 0;
+    bool decreasing = !mirrored;
+    if (dc_.ArcDirection == AD_CLOCKWISE) decreasing = !decreasing;
+    double sweep = a1 - a0;
+    if (decreasing) {
+        while (sweep >= 0)
+            sweep -= 2 * Pi;
+    } else {
+        while (sweep <= 0)
+            sweep += 2 * Pi;
+    }
+    if (std::fabs(a1 - a0) < 1e-12) sweep = decreasing ? -2 * Pi : 2 * Pi;
+
+    TPath path;
+    if (Kind == ArcTo) {
+        if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+        AppendArc(path, center, rx, ry, a0, sweep, true);
+        if (s_->InPath && s_->FigureOpen)
+            s_->Bracket.Append(path);
+        else
+            Draw(path, false, true, false);
+        dc_.Position = {center.X + rx * std::cos(a0 + sweep), center.Y + ry * std::sin(a0 + sweep)};
+        return;
+    }
+    if (Kind == Pie) path.MoveTo(PathPoint(center));
+    AppendArc(path, center, rx, ry, a0, sweep, Kind == Pie);
+    if (Kind == ArcOnly) {
+        Draw(path, false, true, false);
+        return;
+    }
+    path.Close();
+    Draw(path, true, true, true);
+}
+
+void TPainter::AngleArc(TPointD Center, double Radius, double StartDegrees, double SweepDegrees) {
+    if (!std::isfinite(StartDegrees) || !std::isfinite(SweepDegrees) || Radius <= 0) return;
+    const double sweep = std::clamp(SweepDegrees, -3600.0, 3600.0) * Pi / 180;
+    const double start = -std::fmod(StartDegrees, 360.0) * Pi / 180;
+    TPath path;
+    if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+    AppendArc(path, Center, Radius, Radius, start, -sweep, true);
+    if (s_->InPath && s_->FigureOpen)
+        s_->Bracket.Append(path);
+    else
+        Draw(path, false, true, false);
+    dc_.Position = {Center.X + Radius * std::cos(start - sweep),
+                    Center.Y + Radius * std::sin(start - sweep)};
+}
+
+void TPainter::SetPixel(TPointD P, TColor Color) {
+    if (s_->InPath) return;
+    ApplyClip();
+    const TPointD o = ToOutput(P);
+    cairo_t* cr = s_->Cr;
+    cairo_identity_matrix(cr);
+    const double size = s_->Setup.PixelScale;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, std::floor(o.X), std::floor(o.Y), size, size);
+    SetSourceColor(cr, Color);
+    cairo_fill(cr);
+}
+
+void TPainter::GradientFillRect(const TGradientVertex& A, const TGradientVertex& B, bool Vertical) {
+    if (s_->InPath) return;
+    ApplyClip();
+    cairo_t* cr = s_->Cr;
+    cairo_set_matrix(cr, &Matrix());
+    cairo_pattern_t* pattern = Vertical ? cairo_pattern_create_linear(0, A.Y, 0, B.Y)
+                                        : cairo_pattern_create_linear(A.X, 0, B.X, 0);
+    cairo_pattern_add_color_stop_rgb(pattern, 0, A.Red, A.Green, A.Blue);
+    cairo_pattern_add_color_stop_rgb(pattern, 1, B.Red, B.Green, B.Blue);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, A.X, A.Y, B.X - A.X, B.Y - A.Y);
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_identity_matrix(cr);
+}
+
+void TPainter::GradientFillTriangle(const TGradientVertex& A, const TGradientVertex& B,
+                                    const TGradientVertex& C) {
+    if (s_->InPath) return;
+    ApplyClip();
+    cairo_t* cr = s_->Cr;
+    cairo_set_matrix(cr, &Matrix());
+    cairo_pattern_t* pattern = cairo_pattern_create_mesh();
+    cairo_mesh_pattern_begin_patch(pattern);
+    cairo_mesh_pattern_move_to(pattern, A.X, A.Y);
+    cairo_mesh_pattern_line_to(pattern, B.X, B.Y);
+    cairo_mesh_pattern_line_to(pattern, C.X, C.Y);
+    cairo_mesh_pattern_set_corner_color_rgb(pattern, 0, A.Red, A.Green, A.Blue);
+    cairo_mesh_pattern_set_corner_color_rgb(pattern, 1, B.Red, B.Green, B.Blue);
+    cairo_mesh_pattern_set_corner_color_rgb(pattern, 2, C.Red, C.Green, C.Blue);
+    cairo_mesh_pattern_end_patch(pattern);
+    cairo_new_path(cr);
+    cairo_move_to(cr, A.X, A.Y);
+    cairo_line_to(cr, B.X, B.Y);
+    cairo_line_to(cr, C.X, C.Y);
+    cairo_close_path(cr);
+    cairo_set_source(cr, pattern);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_identity_matrix(cr);
+}
+
+// ---- regions ----
+
+TPath TPainter::RegionPath(const TRegion& Region, bool Logical) {
+    TPath path;
+    const cairo_matrix_t m = Logical ? Matrix() : s_->Setup.ReferenceToOutput;
+    for (const TRectD& r : Region.Rects) {
+        path.MoveTo(Apply(m, {r.Left, r.Top}));
+        path.LineTo(Apply(m, {r.Right, r.Top}));
+        path.LineTo(Apply(m, {r.Right, r.Bottom}));
+        path.LineTo(Apply(m, {r.Left, r.Bottom}));
+        path.Close();
+    }
+    return path;
+}
+
+void TPainter::FillRegion(const TRegion& Region, bool Logical, const TBrush& Brush) {
+    if (s_->InPath) return;
+    ApplyClip();
+    FillWith(RegionPath(Region, Logical), Brush, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::FrameRegion(const TRegion& Region, bool Logical, const TBrush& Brush, double Width,
+                           double Height) {
+    if (s_->InPath) return;
+    ApplyClip();
+    // The frame is the region less the region shrunk by the stroke size: drawn as the
+    // outline of every rectangle, as wide as the stroke.
+    TPen pen;
+    pen.Color = Brush.Color;
+    pen.Style = PS_SOLID | PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER;
+    pen.Width = std::max(std::fabs(Width), std::fabs(Height));
+    const int rop = dc_.Rop2;
+    dc_.Rop2 = R2_COPYPEN;
+    StrokeWith(RegionPath(Region, Logical), pen);
+    dc_.Rop2 = rop;
+}
+
+void TPainter::InvertRegion(const TRegion& Region, bool Logical) {
+    if (s_->InPath) return;
+    ApplyClip();
+    const int rop = dc_.Rop2;
+    dc_.Rop2 = R2_NOT;
+    TBrush brush;
+    FillWith(RegionPath(Region, Logical), brush, CAIRO_FILL_RULE_WINDING);
+    dc_.Rop2 = rop;
+}
+
+// ---- clipping ----
+
+void TPainter::ApplyClipTo(cairo_t* Cr, const TClip* Clip, double Dx, double Dy) {
+    cairo_reset_clip(Cr);
+    if (Clip == nullptr) return;
+    cairo_identity_matrix(Cr);
+    cairo_translate(Cr, Dx, Dy);
+    if (Clip->HasRegion) {
+        cairo_new_path(Cr);
+        for (const cairo_rectangle_int_t& r : Clip->Region)
+            cairo_rectangle(Cr, r.x, r.y, r.width, r.height);
+        cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(Cr);
+    }
+    for (const TClip::TShape& shape : Clip->Shapes) {
+        shape.Path.Emit(Cr);
+        if (shape.Outside) {
+            const cairo_rectangle_int_t all = Everything();
+            cairo_rectangle(Cr, all.x, all.y, all.width, all.height);
+            cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_EVEN_ODD);
+        } else {
+            cairo_set_fill_rule(Cr, shape.Rule);
+        }
+        cairo_clip(Cr);
+    }
+    cairo_identity_matrix(Cr);
+}
+
+void TPainter::ApplyClip() {
+    if (s_->ClipApplied && s_->AppliedClip == dc_.Clip) return;
+    ApplyClipTo(s_->Cr, dc_.Clip.get(), 0, 0);
+    s_->AppliedClip = dc_.Clip;
+    s_->ClipApplied = true;
+}
+
+void TPainter::ChangeClip(const TPath* Path, const TRegion* Region, bool Logical, int Mode,
+                          cairo_fill_rule_t Rule) {
+    if (Mode < RGN_AND || Mode > RGN_COPY) return;
+    if (Region == nullptr && Path == nullptr) {
+        if (Mode == RGN_COPY) dc_.Clip.reset();
+        return;
+    }
+    const TClip* old = dc_.Clip.get();
+    auto clip = old != nullptr ? std::make_shared<TClip>(*old) : std::make_shared<TClip>();
+
+    std::vector<cairo_rectangle_int_t> rects;
+    TPath shapePath;
+    bool asShape = Path != nullptr;
+    if (Path != nullptr) shapePath = *Path;
+    if (Region != nullptr) {
+        const cairo_matrix_t m = Logical ? Matrix() : s_->Setup.ReferenceToOutput;
+        if (!AxisAligned(m)) {
+            asShape = true;
+            shapePath = RegionPath(*Region, Logical);
+            Rule = CAIRO_FILL_RULE_WINDING;
+        } else {
+            rects.reserve(Region->Rects.size());
+            for (const TRectD& r : Region->Rects) {
+                TPointD a = Apply(m, {r.Left, r.Top}), b = Apply(m, {r.Right, r.Bottom});
+                const double x0 =
+                    std::clamp(std::round(std::min(a.X, b.X)), -1.0 * Everywhere, 1.0 * Everywhere);
+                const double x1 =
+                    std::clamp(std::round(std::max(a.X, b.X)), -1.0 * Everywhere, 1.0 * Everywhere);
+                const double y0 =
+                    std::clamp(std::round(std::min(a.Y, b.Y)), -1.0 * Everywhere, 1.0 * Everywhere);
+                const double y1 =
+                    std::clamp(std::round(std::max(a.Y, b.Y)), -1.0 * Everywhere, 1.0 * Everywhere);
+                if (x1 > x0 && y1 > y0)
+                    rects.push_back({static_cast<int>(x0), static_cast<int>(y0),
+                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)});
+            }
+            // Rectangles of a region may overlap in damaged files: the union is meant.
+            rects = CombineRegions({}, rects, RGN_OR);
+        }
+    }
+
+    if (asShape) {
+        TClip::TShape shape;
+        shape.Path = std::move(shapePath);
+        shape.Rule = Rule;
+        switch (Mode) {
+        case RGN_AND:
+            clip->Shapes.push_back(std::move(shape));
+            break;
+        case RGN_DIFF:
+            shape.Outside = true;
+            clip->Shapes.push_back(std::move(shape));
+            break;
+        case RGN_OR:
+            if (old == nullptr) return; // everything stays visible
+            [[fallthrough]];
+        default:
+            // Unions and exclusive-ors of shapes are not kept exactly: the new shape
+            // replaces the clip.
+            clip = std::make_shared<TClip>();
+            if (Mode == RGN_XOR && old == nullptr) shape.Outside = true;
+            clip->Shapes.push_back(std::move(shape));
+            break;
+        }
+    } else {
+        if (Mode == RGN_COPY) {
+            clip = std::make_shared<TClip>();
+            clip->HasRegion = true;
+            clip->Region = std::move(rects);
+        } else {
+            if (Mode == RGN_OR && old == nullptr) return;
+            const std::vector<cairo_rectangle_int_t> present =
+                clip->HasRegion ? clip->Region : std::vector<cairo_rectangle_int_t>{Everything()};
+            clip->Region = CombineRegions(present, rects, Mode);
+            clip->HasRegion = true;
+            if (Mode == RGN_OR || Mode == RGN_XOR) clip->Shapes.clear();
+        }
+        if (clip->Region.size() > MaxRegionRectangles)
+            throw EInvalidGraphic("Invalid metafile picture: a clip region is too complex");
+    }
+    dc_.Clip = std::move(clip);
+}
+
+void TPainter::IntersectClipRect(TRectD Box) {
+    TRegion region;
+    region.Rects.push_back(Normalized(Box));
+    ChangeClip(nullptr, &region, true, RGN_AND, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::ExcludeClipRect(TRectD Box) {
+    TRegion region;
+    region.Rects.push_back(Normalized(Box));
+    ChangeClip(nullptr, &region, true, RGN_DIFF, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::SelectClipRegion(const TRegion* Region, bool Logical, int Mode) {
+    ChangeClip(nullptr, Region, Logical, Mode, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::OffsetClip(TPointD Delta) {
+    if (!dc_.Clip) return;
+    const cairo_matrix_t& m = Matrix();
+    double dx = Delta.X, dy = Delta.Y;
+    cairo_matrix_transform_distance(&m, &dx, &dy);
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    auto clip = std::make_shared<TClip>(*dc_.Clip);
+    const int ix =
+        static_cast<int>(std::clamp(std::round(dx), -1.0 * Everywhere, 1.0 * Everywhere));
+    const int iy =
+        static_cast<int>(std::clamp(std::round(dy), -1.0 * Everywhere, 1.0 * Everywhere));
+    for (cairo_rectangle_int_t& r : clip->Region) {
+        r.x = std::clamp(r.x + ix, -2 * Everywhere, 2 * Everywhere);
+        r.y = std::clamp(r.y + iy, -2 * Everywhere, 2 * Everywhere);
+    }
+    for (TClip::TShape& shape : clip->Shapes)
+        shape.Path.Translate(dx, dy);
+    dc_.Clip = std::move(clip);
+}
+
+void TPainter::SelectClipPath(int Mode) {
+    s_->InPath = false;
+    TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ChangeClip(&path, nullptr, false, Mode, FillRule());
+}
+
+// ---- path brackets ----
+
+void TPainter::BeginPath() {
+    s_->Bracket = TPath();
+    s_->InPath = true;
+    s_->FigureOpen = false;
+}
+
+void TPainter::EndPath() {
+    s_->InPath = false;
+}
+
+void TPainter::CloseFigure() {
+    if (s_->InPath && !s_->Bracket.Empty()) {
+        s_->Bracket.Close();
+        s_->FigureOpen = false;
+    }
+}
+
+void TPainter::AbortPath() {
+    s_->Bracket = TPath();
+    s_->InPath = false;
+}
+
+void TPainter::FillPath() {
+    s_->InPath = false;
+    const TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ApplyClip();
+    if (dc_.Brush) FillWith(path, *dc_.Brush, FillRule());
+}
+
+void TPainter::StrokePath() {
+    s_->InPath = false;
+    const TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ApplyClip();
+    if (dc_.Pen) StrokeWith(path, *dc_.Pen);
+}
+
+void TPainter::StrokeAndFillPath() {
+    s_->InPath = false;
+    TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ApplyClip();
+    if (dc_.Brush) FillWith(path, *dc_.Brush, FillRule());
+    if (dc_.Pen) StrokeWith(path, *dc_.Pen);
+}
+
+void TPainter::FlattenPath() {}
+
+void TPainter::WidenPath() {}
