@@ -14,6 +14,8 @@ namespace {
 // Faces kept at most; a picture naming more distinct fonts than this starts the cache
 // afresh.
 constexpr size_t MaxFaces = 256;
+// Characters whose stand-in face is remembered at most.
+constexpr size_t MaxFallbacks = 4096;
 
 std::string Lower(std::string Text) {
     for (char& c : Text)
@@ -118,6 +120,38 @@ TFontCatalog& TFontCatalog::Shared() {
 TFontCatalog::~TFontCatalog() {
     for (auto& entry : faces_)
         cairo_font_face_destroy(entry.second.Face);
+    for (auto& entry : fallbacks_)
+        if (entry.second != nullptr) cairo_font_face_destroy(entry.second);
+}
+
+cairo_font_face_t* TFontCatalog::FaceWithChar(uint32_t Char, const TFont& Font) {
+    const int weight = Font.Weight >= 600 ? 700 : 400;
+    const int style = weight + (Font.Italic ? 1 : 0);
+    const std::lock_guard<std::mutex> guard(lock_);
+    const auto key = std::make_pair(Char, style);
+    auto found = fallbacks_.find(key);
+    if (found == fallbacks_.end()) {
+        if (fallbacks_.size() >= MaxFallbacks) {
+            for (auto& entry : fallbacks_)
+                if (entry.second != nullptr) cairo_font_face_destroy(entry.second);
+            fallbacks_.clear();
+        }
+        cairo_font_face_t* face = nullptr;
+        TPatternHandle pattern = Request("sans-serif", weight, Font.Italic);
+        FcCharSet* wanted = FcCharSetCreate();
+        FcCharSetAddChar(wanted, Char);
+        FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted);
+        FcCharSetDestroy(wanted);
+        FcResult result;
+        TPatternHandle match(FcFontMatch(nullptr, pattern.get(), &result));
+        FcCharSet* has = nullptr;
+        if (match && FcPatternGetCharSet(match.get(), FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, Char))
+            face = cairo_ft_font_face_create_for_pattern(match.get());
+        found = fallbacks_.emplace(key, face).first;
+    }
+    if (found->second != nullptr) cairo_font_face_reference(found->second);
+    return found->second;
 }
 
 TFaceChoice TFontCatalog::Find(const std::string& Family, int Weight, bool Italic,

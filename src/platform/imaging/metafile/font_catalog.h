@@ -33,6 +33,9 @@ class TFontCatalog {
 
     // Face is null only when fontconfig finds no font at all.
     TFaceChoice Choose(const TFont& Font);
+    // A face of the font's weight and style that has a glyph for Char (a reference for the
+    // caller), or null when no installed font has one.
+    cairo_font_face_t* FaceWithChar(uint32_t Char, const TFont& Font);
 
   private:
     TFontCatalog() = default;
@@ -40,4 +43,5 @@ class TFontCatalog {
 
     std::mutex lock_;
     std::map<std::string, TFaceChoice> faces_;
+    std::map<std::pair<uint32_t, int>, cairo_font_face_t*> fallbacks_;
 };

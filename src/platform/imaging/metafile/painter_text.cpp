@@ -1,6 +1,8 @@
 // Text output: ExtTextOut and TextOut records drawn with fontconfig faces.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "platform/imaging/metafile/font_catalog.h"
 #include "platform/imaging/metafile/painter.h"
@@ -16,8 +18,8 @@ constexpr double LargestCachedGlyph = 256;
 // Text this small cannot be seen; it is not drawn.
 constexpr double SmallestText = 0.05;
 
+// The Symbol font, whatever character set the record gives it.
 bool IsSymbolFont(const TFont& Font) {
-    if (Font.CharSet != SYMBOL_CHARSET) return false;
     std::string name = Font.FaceName;
     for (char& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -94,42 +96,83 @@ void TPainter::TextOut(const TTextRun& Run) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    const std::unique_ptr<cairo_scaled_font_t, TScaledFontDeleter> scaled(
-        cairo_scaled_font_create(face.get(), &fontMatrix, &identity, options));
-    cairo_font_options_destroy(options);
-    if (cairo_scaled_font_status(scaled.get()) != CAIRO_STATUS_SUCCESS) return;
+    // The chosen face first; faces that have characters it lacks after it.
+    std::vector<std::unique_ptr<cairo_scaled_font_t, TScaledFontDeleter>> fonts;
+    std::vector<cairo_font_face_t*> fontFaces;
+    auto addFont = [&](cairo_font_face_t* Face) {
+        fonts.emplace_back(cairo_scaled_font_create(Face, &fontMatrix, &identity, options));
+        fontFaces.push_back(Face);
+        return fonts.size() - 1;
+    };
+    addFont(face.get());
+    if (cairo_scaled_font_status(fonts[0].get()) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_options_destroy(options);
+        return;
+    }
+    auto glyphOf = [](cairo_scaled_font_t* Font, uint32_t Char) -> unsigned long {
+        const std::string utf8 = ToUtf8({Char});
+        cairo_glyph_t* one = nullptr;
+        int found = 0;
+        unsigned long index = 0;
+        if (cairo_scaled_font_text_to_glyphs(Font, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                             &one, &found, nullptr, nullptr,
+                                             nullptr) == CAIRO_STATUS_SUCCESS &&
+            found >= 1)
+            index = one[0].index;
+        cairo_glyph_free(one);
+        return index;
+    };
 
-    // Glyphs at the origin with the font's own advances.
+    // Every character's glyph, the font it comes from, and its own advance along the
+    // baseline. Control characters show nothing and take no room.
     const size_t count = Run.Chars.size();
     std::vector<cairo_glyph_t> glyphs(count);
+    std::vector<size_t> fontOf(count, 0);
+    std::vector<bool> shown(count, true);
     std::vector<double> natural(count, 0);
-    if (glyphIndices) {
-        for (size_t i = 0; i < count; ++i)
-            glyphs[i].index = Run.Chars[i];
-    } else {
-        std::vector<uint32_t> chars = Run.Chars;
-        if (IsSymbolFont(font))
-            for (uint32_t& c : chars)
-                c = SymbolFontToUnicode(c);
-        for (size_t i = 0; i < count; ++i) {
-            const std::string utf8 = ToUtf8({chars[i]});
-            cairo_glyph_t* one = nullptr;
-            int found = 0;
-            if (cairo_scaled_font_text_to_glyphs(
-                    scaled.get(), 0, 0, utf8.data(), static_cast<int>(utf8.size()), &one, &found,
-                    nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
-                found >= 1)
-                glyphs[i].index = one[0].index;
-            cairo_glyph_free(one);
-        }
-    }
-    std::vector<cairo_text_extents_t> extents(count);
+    const bool symbol = IsSymbolFont(font);
+    std::vector<std::unique_ptr<cairo_font_face_t, TFaceDeleter>> fallbackFaces;
     for (size_t i = 0; i < count; ++i) {
+        const uint32_t c = Run.Chars[i];
+        if (glyphIndices) {
+            glyphs[i].index = c;
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            shown[i] = false;
+            continue;
+        } else {
+            // Symbol fonts: the Unicode character, then the font's own code as it stands
+            // and in the private range symbol fonts map it to.
+            std::vector<uint32_t> tries = {symbol ? SymbolFontToUnicode(c) : c};
+            if (symbol && c < 0x100) tries.insert(tries.end(), {c, 0xF000 | c});
+            for (uint32_t t : tries)
+                if ((glyphs[i].index = glyphOf(fonts[0].get(), t)) != 0) break;
+            if (glyphs[i].index == 0) {
+                cairo_font_face_t* other = TFontCatalog::Shared().FaceWithChar(tries[0], font);
+                if (other != nullptr) {
+                    size_t k = 0;
+                    while (k < fontFaces.size() && fontFaces[k] != other)
+                        ++k;
+                    if (k == fontFaces.size()) {
+                        fallbackFaces.emplace_back(other);
+                        k = addFont(other);
+                    } else {
+                        cairo_font_face_destroy(other);
+                    }
+                    const unsigned long index = glyphOf(fonts[k].get(), tries[0]);
+                    if (index != 0) {
+                        glyphs[i].index = index;
+                        fontOf[i] = k;
+                    }
+                }
+            }
+        }
         cairo_glyph_t g{glyphs[i].index, 0, 0};
-        cairo_scaled_font_glyph_extents(scaled.get(), &g, 1, &extents[i]);
-        // Advances come rotated with the font; along the baseline they are:
-        natural[i] = extents[i].x_advance * dirX + extents[i].y_advance * dirY;
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(fonts[fontOf[i]].get(), &g, 1, &extents);
+        // Advances come turned with the font; along the baseline they are:
+        natural[i] = extents.x_advance * dirX + extents.y_advance * dirY;
     }
+    cairo_font_options_destroy(options);
 
     // Offsets of every glyph along the baseline (and across it, for ETO_PDY pairs).
     std::vector<double> along(count), across(count, 0);
@@ -192,11 +235,22 @@ void TPainter::TextOut(const TTextRun& Run) {
         glyphs[i].y = origin.Y + dirY * along[i] + downY * -across[i];
     }
 
+    // The glyphs shown, in runs of one font each.
+    auto eachRun = [&](const std::function<void(const cairo_glyph_t*, int)>& Draw) {
+        std::vector<cairo_glyph_t> run;
+        for (size_t k = 0; k < fonts.size(); ++k) {
+            run.clear();
+            for (size_t i = 0; i < count; ++i)
+                if (shown[i] && fontOf[i] == k) run.push_back(glyphs[i]);
+            if (run.empty()) continue;
+            cairo_set_scaled_font(cr, fonts[k].get());
+            Draw(run.data(), static_cast<int>(run.size()));
+        }
+    };
     cairo_identity_matrix(cr);
-    cairo_set_scaled_font(cr, scaled.get());
     if (s_->InPath) {
         cairo_new_path(cr);
-        cairo_glyph_path(cr, glyphs.data(), static_cast<int>(count));
+        eachRun([&](const cairo_glyph_t* G, int N) { cairo_glyph_path(cr, G, N); });
         s_->Bracket.Append(TPath::FromCairo(cr));
         cairo_new_path(cr);
         return;
@@ -234,10 +288,10 @@ void TPainter::TextOut(const TTextRun& Run) {
     SetSourceColor(cr, dc_.TextColor);
     if (em > LargestCachedGlyph || s_->Measuring) {
         cairo_new_path(cr);
-        cairo_glyph_path(cr, glyphs.data(), static_cast<int>(count));
+        eachRun([&](const cairo_glyph_t* G, int N) { cairo_glyph_path(cr, G, N); });
         cairo_fill(cr);
     } else {
-        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(count));
+        eachRun([&](const cairo_glyph_t* G, int N) { cairo_show_glyphs(cr, G, N); });
     }
     const double stroke = std::max(em / 16, 1.0);
     if (font.Underline) band(em * 0.1, em * 0.1 + stroke);

@@ -168,7 +168,8 @@ void TWmfPlayer::CreatePatternBrush(const TWmfRecord& R) {
 }
 
 void TWmfPlayer::CreateDibPatternBrush(const TWmfRecord& R) {
-    // BS_PATTERN brushes carry a device-dependent bitmap, the others a packed DIB.
+    // A packed DIB, or for some BS_PATTERN brushes a device-dependent bitmap: a DIB starts
+    // with the size of its info header.
     const uint16_t style = R.U16(0), usage = R.U16(1);
     const uint8_t* bitmap = R.Params + 4;
     const size_t bytes = R.ParamBytes - 4;
@@ -176,8 +177,11 @@ void TWmfPlayer::CreateDibPatternBrush(const TWmfRecord& R) {
     brush->Color = RGBColor(128, 128, 128);
     std::shared_ptr<const TMetafileImage> image;
     try {
-        image = style == BS_PATTERN ? DecodeBitmap16(bitmap, bytes)
-                                    : DecodePackedDIB(bitmap, bytes, usage, Palette());
+        const uint32_t head = bytes >= 4 ? R.U32(2) : 0;
+        const bool dib =
+            head == 12 || head == 40 || head == 52 || head == 56 || head == 108 || head == 124;
+        image = style == BS_PATTERN && !dib ? DecodeBitmap16(bitmap, bytes)
+                                            : DecodePackedDIB(bitmap, bytes, usage, Palette());
     } catch (const EInvalidGraphic&) {
         // The brush must still take its slot; a damaged pattern paints grey.
     }
