@@ -92,13 +92,16 @@ TBytes SelectClipRegion(const std::vector<std::vector<int>>& Rects, int Mode) {
 }
 
 // Parameters of a StretchDIBits record drawing Dib (header and table, then Rows).
-TBytes StretchDIBits(int X, int Y, int Width, int Height, int SrcWidth, int SrcHeight,
-                     uint32_t Rop, const TBytes& Info, const std::vector<uint8_t>& Rows) {
+TBytes StretchDIBits(int X, int Y, int Width, int Height, int SrcWidth, int SrcHeight, uint32_t Rop,
+                     const TBytes& Info, const std::vector<uint8_t>& Rows) {
     const uint32_t infoAt = 80;
     const uint32_t bitsAt = infoAt + static_cast<uint32_t>(Info.Size());
     TBytes p = Bounds();
     p.I32(X).I32(Y).I32(0).I32(0).I32(SrcWidth).I32(SrcHeight);
-    p.U32(infoAt).U32(static_cast<uint32_t>(Info.Size())).U32(bitsAt).U32(static_cast<uint32_t>(Rows.size()));
+    p.U32(infoAt)
+        .U32(static_cast<uint32_t>(Info.Size()))
+        .U32(bitsAt)
+        .U32(static_cast<uint32_t>(Rows.size()));
     p.U32(0).U32(Rop).I32(Width).I32(Height);
     p.Raw(Info.Data()).Raw(Rows);
     return p;
@@ -125,8 +128,9 @@ TBytes StretchBlt(int X, int Y, int Width, int Height, uint32_t RopOrBlend,
 TEST(EmfShapes, SixteenAndThirtyTwoBitPointsDrawTheSame) {
     TEmfBuilder wide = Filled(Green), narrow = Filled(Green);
     wide.Add(EMR_POLYGON, {0, 0, 100, 100, 3, 10, 10, 90, 10, 10, 90});
-    narrow.Add(EMR_POLYGON16, TBytes().Raw(Bounds().Data()).U32(3).I16(10).I16(10).I16(90)
-                                  .I16(10).I16(10).I16(90));
+    narrow.Add(
+        EMR_POLYGON16,
+        TBytes().Raw(Bounds().Data()).U32(3).I16(10).I16(10).I16(90).I16(10).I16(10).I16(90));
     const TRGBPicture a = Play(wide), b = Play(narrow);
     EXPECT_EQ(a.RGB, b.RGB);
     EXPECT_EQ(PixelAt(a, 20, 30), GreenPixel);
@@ -135,9 +139,24 @@ TEST(EmfShapes, SixteenAndThirtyTwoBitPointsDrawTheSame) {
 
 TEST(EmfShapes, PolyPolygonBeziersAndEllipses) {
     TEmfBuilder poly = Filled(Blue);
-    poly.Add(EMR_POLYPOLYGON16, TBytes().Raw(Bounds().Data()).U32(2).U32(6).U32(3).U32(3)
-                                    .I16(0).I16(0).I16(40).I16(0).I16(0).I16(40)
-                                    .I16(100).I16(100).I16(60).I16(100).I16(100).I16(60));
+    poly.Add(EMR_POLYPOLYGON16, TBytes()
+                                    .Raw(Bounds().Data())
+                                    .U32(2)
+                                    .U32(6)
+                                    .U32(3)
+                                    .U32(3)
+                                    .I16(0)
+                                    .I16(0)
+                                    .I16(40)
+                                    .I16(0)
+                                    .I16(0)
+                                    .I16(40)
+                                    .I16(100)
+                                    .I16(100)
+                                    .I16(60)
+                                    .I16(100)
+                                    .I16(100)
+                                    .I16(60));
     TRGBPicture picture = Play(poly);
     EXPECT_EQ(PixelAt(picture, 10, 10), BluePixel);
     EXPECT_EQ(PixelAt(picture, 90, 90), BluePixel);
@@ -146,7 +165,9 @@ TEST(EmfShapes, PolyPolygonBeziersAndEllipses) {
     // A curve from (10, 50) to (90, 50) pulled up to y = 10 by both control points
     // reaches y = 20 at its middle.
     TEmfBuilder curve(100, 100);
-    curve.Pen(1, 0, 4, Red).Select(1).Add(EMR_POLYBEZIER, {0, 0, 100, 100, 4, 10, 50, 10, 10, 90, 10, 90, 50});
+    curve.Pen(1, 0, 4, Red)
+        .Select(1)
+        .Add(EMR_POLYBEZIER, {0, 0, 100, 100, 4, 10, 50, 10, 10, 90, 10, 90, 50});
     picture = Play(curve);
     EXPECT_EQ(PixelAt(picture, 50, 20), RedPixel);
     EXPECT_EQ(PixelAt(picture, 50, 50), WhitePixel);
@@ -176,16 +197,20 @@ TEST(EmfShapes, ArcDirectionChoosesTheWayRound) {
 TEST(EmfMapping, MappingModesPlaceLogicalUnits) {
     // Anisotropic: a window of 10 x 20 units over the whole picture.
     TEmfBuilder aniso = Filled(Red);
-    aniso.Add(EMR_SETMAPMODE, {8}).Add(EMR_SETWINDOWEXTEX, {10, 20})
-        .Add(EMR_SETVIEWPORTEXTEX, {100, 100}).Rectangle(0, 0, 5, 5);
+    aniso.Add(EMR_SETMAPMODE, {8})
+        .Add(EMR_SETWINDOWEXTEX, {10, 20})
+        .Add(EMR_SETVIEWPORTEXTEX, {100, 100})
+        .Rectangle(0, 0, 5, 5);
     TRGBPicture picture = Play(aniso);
     EXPECT_EQ(PixelAt(picture, 45, 20), RedPixel);
     EXPECT_EQ(PixelAt(picture, 45, 30), WhitePixel);
 
     // Isotropic: the same window keeps its units square, so 20 units fit the height.
     TEmfBuilder iso = Filled(Red);
-    iso.Add(EMR_SETMAPMODE, {7}).Add(EMR_SETWINDOWEXTEX, {10, 20})
-        .Add(EMR_SETVIEWPORTEXTEX, {100, 100}).Rectangle(0, 0, 5, 5);
+    iso.Add(EMR_SETMAPMODE, {7})
+        .Add(EMR_SETWINDOWEXTEX, {10, 20})
+        .Add(EMR_SETVIEWPORTEXTEX, {100, 100})
+        .Rectangle(0, 0, 5, 5);
     picture = Play(iso);
     EXPECT_EQ(PixelAt(picture, 20, 20), RedPixel);
     EXPECT_EQ(PixelAt(picture, 30, 20), WhitePixel);
@@ -199,7 +224,9 @@ TEST(EmfMapping, MappingModesPlaceLogicalUnits) {
 
     // Window and viewport origins.
     TEmfBuilder moved = Filled(Red);
-    moved.Add(EMR_SETWINDOWORGEX, {-50, 0}).Add(EMR_SETVIEWPORTORGEX, {0, 50}).Rectangle(0, 0, 10, 10);
+    moved.Add(EMR_SETWINDOWORGEX, {-50, 0})
+        .Add(EMR_SETVIEWPORTORGEX, {0, 50})
+        .Rectangle(0, 0, 10, 10);
     picture = Play(moved);
     EXPECT_EQ(PixelAt(picture, 55, 55), RedPixel);
     EXPECT_EQ(PixelAt(picture, 5, 5), WhitePixel);
@@ -239,8 +266,8 @@ TEST(EmfMapping, WorldTransformsTurnScaleAndCompose) {
 TEST(EmfPaths, PathsFillStrokeAndClip) {
     auto triangle = [](TEmfBuilder& B) {
         B.Add(EMR_BEGINPATH, TBytes()).Add(EMR_MOVETOEX, {10, 10});
-        B.Add(EMR_POLYBEZIERTO16, TBytes().Raw(Bounds().Data()).U32(3).I16(30).I16(10).I16(60)
-                                      .I16(10).I16(90).I16(10));
+        B.Add(EMR_POLYBEZIERTO16,
+              TBytes().Raw(Bounds().Data()).U32(3).I16(30).I16(10).I16(60).I16(10).I16(90).I16(10));
         B.Add(89, TBytes().Raw(Bounds().Data()).U32(1).I16(10).I16(90)); // POLYLINETO16
         B.Add(EMR_CLOSEFIGURE, TBytes()).Add(EMR_ENDPATH, TBytes());
     };
@@ -281,16 +308,26 @@ TEST(EmfClipping, RegionsInDevicePixelsCombineWithTheClip) {
     };
     const std::vector<TCase> cases = {
         {"copy", {SelectClipRegion({{0, 0, 50, 50}}, 5)}, {{25, 25}}, {{75, 25}, {75, 75}}},
-        {"and", {SelectClipRegion({{0, 0, 50, 100}}, 5), SelectClipRegion({{0, 0, 100, 50}}, 1)},
-         {{25, 25}}, {{25, 75}, {75, 25}}},
-        {"or", {SelectClipRegion({{0, 0, 50, 50}}, 5), SelectClipRegion({{50, 50, 100, 100}}, 2)},
-         {{25, 25}, {75, 75}}, {{75, 25}}},
-        {"difference", {SelectClipRegion({{0, 0, 100, 100}}, 5), SelectClipRegion({{25, 25, 75, 75}}, 4)},
-         {{10, 10}}, {{50, 50}}},
-        {"exclusive or", {SelectClipRegion({{0, 0, 60, 100}}, 5), SelectClipRegion({{40, 0, 100, 100}}, 3)},
-         {{10, 50}, {90, 50}}, {{50, 50}}},
-        {"removed again", {SelectClipRegion({{0, 0, 10, 10}}, 5), TBytes().U32(0).U32(5)},
-         {{50, 50}}, {}},
+        {"and",
+         {SelectClipRegion({{0, 0, 50, 100}}, 5), SelectClipRegion({{0, 0, 100, 50}}, 1)},
+         {{25, 25}},
+         {{25, 75}, {75, 25}}},
+        {"or",
+         {SelectClipRegion({{0, 0, 50, 50}}, 5), SelectClipRegion({{50, 50, 100, 100}}, 2)},
+         {{25, 25}, {75, 75}},
+         {{75, 25}}},
+        {"difference",
+         {SelectClipRegion({{0, 0, 100, 100}}, 5), SelectClipRegion({{25, 25, 75, 75}}, 4)},
+         {{10, 10}},
+         {{50, 50}}},
+        {"exclusive or",
+         {SelectClipRegion({{0, 0, 60, 100}}, 5), SelectClipRegion({{40, 0, 100, 100}}, 3)},
+         {{10, 50}, {90, 50}},
+         {{50, 50}}},
+        {"removed again",
+         {SelectClipRegion({{0, 0, 10, 10}}, 5), TBytes().U32(0).U32(5)},
+         {{50, 50}},
+         {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -307,7 +344,8 @@ TEST(EmfClipping, RegionsInDevicePixelsCombineWithTheClip) {
 
     TEmfBuilder offset = Filled(Red);
     offset.Add(EMR_EXTSELECTCLIPRGN, SelectClipRegion({{0, 0, 20, 20}}, 5))
-        .Add(EMR_OFFSETCLIPRGN, {40, 40}).Rectangle(0, 0, 100, 100);
+        .Add(EMR_OFFSETCLIPRGN, {40, 40})
+        .Rectangle(0, 0, 100, 100);
     const TRGBPicture moved = Play(offset);
     EXPECT_EQ(PixelAt(moved, 50, 50), RedPixel);
     EXPECT_EQ(PixelAt(moved, 10, 10), WhitePixel);
@@ -329,20 +367,42 @@ TEST(EmfPens, GeometricPensKeepTheirCapsAndDashes) {
     for (const uint32_t cap : {0x200u, 0x100u}) {
         SCOPED_TRACE(cap);
         TEmfBuilder b(100, 100);
-        b.Add(EMR_EXTCREATEPEN, TBytes().U32(1).U32(0).U32(0).U32(0).U32(0)
-                                    .U32(0x10000 | cap).U32(20).U32(0).U32(Blue).U32(0).U32(0));
-        b.Select(1).Add(EMR_POLYLINE16, TBytes().Raw(Bounds().Data()).U32(2).I16(30).I16(50)
-                                            .I16(70).I16(50));
+        b.Add(EMR_EXTCREATEPEN, TBytes()
+                                    .U32(1)
+                                    .U32(0)
+                                    .U32(0)
+                                    .U32(0)
+                                    .U32(0)
+                                    .U32(0x10000 | cap)
+                                    .U32(20)
+                                    .U32(0)
+                                    .U32(Blue)
+                                    .U32(0)
+                                    .U32(0));
+        b.Select(1).Add(EMR_POLYLINE16,
+                        TBytes().Raw(Bounds().Data()).U32(2).I16(30).I16(50).I16(70).I16(50));
         const TRGBPicture picture = Play(b);
         EXPECT_EQ(PixelAt(picture, 50, 45), BluePixel);
         EXPECT_EQ(PixelAt(picture, 25, 50), cap == 0x100 ? BluePixel : WhitePixel);
     }
     // A user style of 10 on, 10 off for a geometric pen 2 wide: lengths in logical units.
     TEmfBuilder dashed(100, 100);
-    dashed.Add(EMR_EXTCREATEPEN, TBytes().U32(1).U32(0).U32(0).U32(0).U32(0).U32(0x10207)
-                                     .U32(2).U32(0).U32(Blue).U32(0).U32(2).U32(10).U32(10));
-    dashed.Select(1).Add(EMR_POLYLINE16, TBytes().Raw(Bounds().Data()).U32(2).I16(0).I16(50)
-                                             .I16(100).I16(50));
+    dashed.Add(EMR_EXTCREATEPEN, TBytes()
+                                     .U32(1)
+                                     .U32(0)
+                                     .U32(0)
+                                     .U32(0)
+                                     .U32(0)
+                                     .U32(0x10207)
+                                     .U32(2)
+                                     .U32(0)
+                                     .U32(Blue)
+                                     .U32(0)
+                                     .U32(2)
+                                     .U32(10)
+                                     .U32(10));
+    dashed.Select(1).Add(EMR_POLYLINE16,
+                         TBytes().Raw(Bounds().Data()).U32(2).I16(0).I16(50).I16(100).I16(50));
     const TRGBPicture picture = Play(dashed);
     EXPECT_EQ(PixelAt(picture, 5, 50), BluePixel);
     EXPECT_EQ(PixelAt(picture, 15, 50), WhitePixel);
@@ -421,7 +481,14 @@ TEST(EmfText, ExtTextOutSpacesCharactersByItsAdvances) {
                    const std::string& Chars = "II") {
         TEmfBuilder b(100, 100);
         TBytes font;
-        font.U32(1).I32(-20).I32(0).I32(Escapement).I32(0).I32(400).U32(0).U32(0)
+        font.U32(1)
+            .I32(-20)
+            .I32(0)
+            .I32(Escapement)
+            .I32(0)
+            .I32(400)
+            .U32(0)
+            .U32(0)
             .Wide("DejaVu Sans", 32);
         b.Add(EMR_EXTCREATEFONTINDIRECTW, font).Select(1);
         b.Add(EMR_SETTEXTCOLOR, {static_cast<int>(Blue)}).Add(EMR_SETBKMODE, {1});
@@ -469,7 +536,10 @@ TEST(EmfRecords, CommentsAndUnknownRecordsAreSkipped) {
     TEmfBuilder b = Filled(Red);
     // An EMF+ comment carrying a record that would clear the picture if it were played.
     b.Add(EMR_GDICOMMENT, TBytes().U32(16).Text("EMF+").U16(0x4009).U16(0).U32(12).U32(0));
-    b.Add(200, {1, 2, 3}).Add(EMR_SAVEDC, TBytes()).Add(EMR_RESTOREDC, {-7}).Add(EMR_RESTOREDC, {40});
+    b.Add(200, {1, 2, 3})
+        .Add(EMR_SAVEDC, TBytes())
+        .Add(EMR_RESTOREDC, {-7})
+        .Add(EMR_RESTOREDC, {40});
     b.Rectangle(0, 0, 100, 100);
     EXPECT_EQ(PixelAt(Play(b), 50, 50), RedPixel);
 }
@@ -489,26 +559,63 @@ TEST(EmfRecords, DamagedRecordsStopThePictureWithTheirNumber) {
     cases.push_back({"polygon counting more points than it holds",
                      make(EMR_POLYGON16, TBytes().Raw(Bounds().Data()).U32(1000).I16(1).I16(1)),
                      "Invalid EMF picture: record 2 (type 86) has fewer points than it counts"});
-    cases.push_back({"poly-polygon whose figures hold more points than it has",
-                     make(EMR_POLYPOLYGON16,
-                          TBytes().Raw(Bounds().Data()).U32(1).U32(1).U32(5).I16(1).I16(1)),
-                     "Invalid EMF picture: record 2 (type 91) has figures with more points than it "
-                     "holds"});
+    cases.push_back(
+        {"poly-polygon whose figures hold more points than it has",
+         make(EMR_POLYPOLYGON16, TBytes().Raw(Bounds().Data()).U32(1).U32(1).U32(5).I16(1).I16(1)),
+         "Invalid EMF picture: record 2 (type 91) has figures with more points than it "
+         "holds"});
     cases.push_back({"region counting more rectangles than it holds",
-                     make(EMR_EXTSELECTCLIPRGN,
-                          TBytes().U32(48).U32(5).U32(32).U32(1).U32(9).U32(0).I32(0).I32(0)
-                              .I32(1).I32(1).I32(0).I32(0).I32(1).I32(1)),
+                     make(EMR_EXTSELECTCLIPRGN, TBytes()
+                                                    .U32(48)
+                                                    .U32(5)
+                                                    .U32(32)
+                                                    .U32(1)
+                                                    .U32(9)
+                                                    .U32(0)
+                                                    .I32(0)
+                                                    .I32(0)
+                                                    .I32(1)
+                                                    .I32(1)
+                                                    .I32(0)
+                                                    .I32(0)
+                                                    .I32(1)
+                                                    .I32(1)),
                      "Invalid EMF picture: record 2 (type 75) has a region with more rectangles "
                      "than it holds"});
     cases.push_back({"bitmap outside its record",
-                     make(EMR_STRETCHDIBITS, TBytes().Raw(Bounds().Data()).I32(0).I32(0).I32(0)
-                                                 .I32(0).I32(1).I32(1).U32(5000).U32(40).U32(80)
-                                                 .U32(4).U32(0).U32(0x00CC0020).I32(1).I32(1)),
+                     make(EMR_STRETCHDIBITS, TBytes()
+                                                 .Raw(Bounds().Data())
+                                                 .I32(0)
+                                                 .I32(0)
+                                                 .I32(0)
+                                                 .I32(0)
+                                                 .I32(1)
+                                                 .I32(1)
+                                                 .U32(5000)
+                                                 .U32(40)
+                                                 .U32(80)
+                                                 .U32(4)
+                                                 .U32(0)
+                                                 .U32(0x00CC0020)
+                                                 .I32(1)
+                                                 .I32(1)),
                      "Invalid EMF picture: record 2 (type 81) has a bitmap outside the record"});
     cases.push_back({"text outside its record",
-                     make(EMR_EXTTEXTOUTW, TBytes().Raw(Bounds().Data()).U32(1).F32(1).F32(1)
-                                               .I32(0).I32(0).U32(50).U32(76).U32(0).I32(0).I32(0)
-                                               .I32(0).I32(0).U32(0)),
+                     make(EMR_EXTTEXTOUTW, TBytes()
+                                               .Raw(Bounds().Data())
+                                               .U32(1)
+                                               .F32(1)
+                                               .F32(1)
+                                               .I32(0)
+                                               .I32(0)
+                                               .U32(50)
+                                               .U32(76)
+                                               .U32(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .I32(0)
+                                               .U32(0)),
                      "Invalid EMF picture: record 2 (type 84) is too short"});
     cases.push_back({"rectangle with three corners", make(43, TBytes().I32(1).I32(2).I32(3)),
                      "Invalid EMF picture: record 2 (type 43) is too short"});
