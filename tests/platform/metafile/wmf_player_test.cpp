@@ -406,3 +406,32 @@ TEST(WmfRecords, UnknownAndUnsupportedRecordsAreSkipped) {
     b.Rectangle(0, 0, 100, 100);
     EXPECT_EQ(PixelAt(Play(b), 50, 50), RedPixel);
 }
+
+TEST(WmfText, MissingFontsAreDrawnInDejaVuOfTheirFamily) {
+    auto text = [](const std::string& Face, int PitchAndFamily) {
+        TWmfBuilder b;
+        b.Window(0, 0, 100, 100).Add(0x0102, {1});
+        b.Add(0x02FB, TBytes()
+                          .I16(-24)
+                          .I16(0)
+                          .I16(0)
+                          .I16(0)
+                          .I16(400)
+                          .U8(0)
+                          .U8(0)
+                          .U8(0)
+                          .U8(0)
+                          .U8(0)
+                          .U8(0)
+                          .U8(0)
+                          .U8(PitchAndFamily)
+                          .Text(Face, 32));
+        b.Select(0).Add(0x0521, TBytes().I16(5).Text("Rag 1").U8(0).I16(20).I16(5));
+        return Play(b).RGB;
+    };
+    constexpr int Roman = 0x10, Swiss = 0x20, Modern = 0x30, Fixed = 1;
+    EXPECT_EQ(text("No Such Font Anywhere", Swiss), text("DejaVu Sans", Swiss));
+    EXPECT_EQ(text("No Such Font Anywhere", Roman), text("DejaVu Serif", Roman));
+    EXPECT_EQ(text("No Such Font Anywhere", Modern | Fixed), text("DejaVu Sans Mono", 0));
+    EXPECT_NE(text("DejaVu Serif", 0), text("DejaVu Sans", 0));
+}
