@@ -644,3 +644,23 @@ TEST(EmfRecords, MillionsOfTinyRecordsPlayWithBoundedMemory) {
     EXPECT_EQ(PixelAt(picture, 25, 25), RedPixel);
     EXPECT_EQ(PixelAt(picture, 75, 75), RedPixel);
 }
+
+TEST(EmfRecords, TextOfCharactersNoFontHasPlaysInBoundedTime) {
+    // Forty thousand characters, 6,400 different ones of the private use area, which the
+    // chosen face lacks: stand-in faces are searched for a limited number of them, the
+    // rest show the missing-glyph box, and the picture plays.
+    TEmfBuilder b(100, 100);
+    b.Add(EMR_EXTCREATEFONTINDIRECTW,
+          TBytes().U32(1).I32(-10).I32(0).I32(0).I32(0).I32(400).U32(0).U32(0).Wide("DejaVu Sans",
+                                                                                    32));
+    b.Select(1);
+    constexpr uint32_t Count = 40000;
+    TBytes p = Bounds();
+    p.U32(1).F32(1).F32(1).I32(0).I32(50).U32(Count).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(
+        0);
+    for (uint32_t i = 0; i < Count; ++i)
+        p.U16(0xE000 + i % 6400);
+    b.Add(EMR_EXTTEXTOUTW, p);
+    const TRGBPicture picture = Play(b);
+    EXPECT_EQ(picture.Width, 100);
+}

@@ -158,6 +158,8 @@ TPainter::TPainter(cairo_surface_t* Surface, const TOutputSetup& Setup, bool Mea
 
 TPainter::~TPainter() {
     cairo_destroy(s_->Cr);
+    for (cairo_font_face_t* face : s_->FallbackFaces)
+        cairo_font_face_destroy(face);
 }
 
 cairo_status_t TPainter::Status() const {

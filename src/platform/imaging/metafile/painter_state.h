@@ -26,6 +26,11 @@ struct TPainter::TState {
     bool InPath = false;
     bool FigureOpen = false;
 
+    // Faces that stood in for characters the chosen faces lack (references held), and how
+    // many fontconfig searches found or did not find them.
+    std::vector<cairo_font_face_t*> FallbackFaces;
+    size_t FallbackSearches = 0;
+
     // The clip cairo holds, kept alive so that a new clip can never be taken for it.
     std::shared_ptr<const TClip> AppliedClip;
     bool ClipApplied = false;

@@ -17,6 +17,9 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double LargestCachedGlyph = 256;
 // Text this small cannot be seen; it is not drawn.
 constexpr double SmallestText = 0.05;
+// Fontconfig searches for characters the chosen faces lack, at most, in one playback: each
+// takes a while, and a damaged file may name a million different characters.
+constexpr size_t MaxFallbackSearches = 256;
 
 // The Symbol font, whatever character set the record gives it.
 bool IsSymbolFont(const TFont& Font) {
@@ -131,7 +134,6 @@ void TPainter::TextOut(const TTextRun& Run) {
     std::vector<bool> shown(count, true);
     std::vector<double> natural(count, 0);
     const bool symbol = IsSymbolFont(font);
-    std::vector<std::unique_ptr<cairo_font_face_t, TFaceDeleter>> fallbackFaces;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t c = Run.Chars[i];
         if (glyphIndices) {
@@ -147,21 +149,32 @@ void TPainter::TextOut(const TTextRun& Run) {
             for (uint32_t t : tries)
                 if ((glyphs[i].index = glyphOf(fonts[0].get(), t)) != 0) break;
             if (glyphs[i].index == 0) {
-                cairo_font_face_t* other = TFontCatalog::Shared().FaceWithChar(tries[0], font);
-                if (other != nullptr) {
-                    size_t k = 0;
-                    while (k < fontFaces.size() && fontFaces[k] != other)
-                        ++k;
-                    if (k == fontFaces.size()) {
-                        fallbackFaces.emplace_back(other);
-                        k = addFont(other);
-                    } else {
-                        cairo_font_face_destroy(other);
-                    }
-                    const unsigned long index = glyphOf(fonts[k].get(), tries[0]);
-                    if (index != 0) {
-                        glyphs[i].index = index;
+                // Faces that stood in for other characters of this picture first; a
+                // fontconfig search (a slow one) only while the picture's budget lasts.
+                auto fontFor = [&](cairo_font_face_t* Face) {
+                    for (size_t k = 0; k < fontFaces.size(); ++k)
+                        if (fontFaces[k] == Face) return k;
+                    return addFont(Face);
+                };
+                for (cairo_font_face_t* known : s_->FallbackFaces) {
+                    const size_t k = fontFor(known);
+                    if ((glyphs[i].index = glyphOf(fonts[k].get(), tries[0])) != 0) {
                         fontOf[i] = k;
+                        break;
+                    }
+                }
+                if (glyphs[i].index == 0 && s_->FallbackSearches < MaxFallbackSearches) {
+                    ++s_->FallbackSearches;
+                    if (cairo_font_face_t* other =
+                            TFontCatalog::Shared().FaceWithChar(tries[0], font)) {
+                        std::vector<cairo_font_face_t*>& known = s_->FallbackFaces;
+                        if (std::find(known.begin(), known.end(), other) == known.end())
+                            known.push_back(other);
+                        else
+                            cairo_font_face_destroy(other); // the picture holds it already
+                        const size_t k = fontFor(other);
+                        if ((glyphs[i].index = glyphOf(fonts[k].get(), tries[0])) != 0)
+                            fontOf[i] = k;
                     }
                 }
             }
