@@ -664,3 +664,57 @@ TEST(EmfRecords, TextOfCharactersNoFontHasPlaysInBoundedTime) {
     const TRGBPicture picture = Play(b);
     EXPECT_EQ(picture.Width, 100);
 }
+
+TEST(EmfBrushes, SolidHatchesTakeTheBrushTextOrBackgroundColour) {
+    struct TCase {
+        int Hatch;
+        uint32_t Expected;
+    };
+    const TCase cases[] = {{6, RedPixel},   {7, RedPixel},   {8, GreenPixel},
+                           {9, GreenPixel}, {10, BluePixel}, {11, BluePixel}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Hatch);
+        TEmfBuilder b(100, 100);
+        b.Add(EMR_SETTEXTCOLOR, {static_cast<int>(Green)})
+            .Add(EMR_SETBKCOLOR, {static_cast<int>(Blue)});
+        b.Select(NULL_PEN).Brush(1, 2, Red, c.Hatch).Select(1).Rectangle(-5, -5, 105, 105);
+        EXPECT_EQ(CountColor(Play(b), c.Expected), 100 * 100);
+    }
+}
+
+TEST(EmfPens, HatchedGeometricPensPaintTheirStrokeWithTheHatch) {
+    // A pen 40 wide with vertical hatch lines, over a transparent background.
+    TEmfBuilder b(100, 100);
+    b.Add(EMR_SETBKMODE, {1});
+    b.Add(EMR_EXTCREATEPEN, TBytes()
+                                .U32(1)
+                                .U32(0)
+                                .U32(0)
+                                .U32(0)
+                                .U32(0)
+                                .U32(0x10200)
+                                .U32(40)
+                                .U32(2)
+                                .U32(Blue)
+                                .U32(1)
+                                .U32(0));
+    b.Select(1).Add(EMR_POLYLINE16,
+                    TBytes().Raw(Bounds().Data()).U32(2).I16(0).I16(50).I16(100).I16(50));
+    const TRGBPicture picture = Play(b);
+    const int lines = CountColor(picture, BluePixel, 0, 50, 100, 51);
+    EXPECT_GE(lines, 11);
+    EXPECT_LE(lines, 14);
+    EXPECT_EQ(CountColor(picture, WhitePixel, 0, 50, 100, 51), 100 - lines);
+    EXPECT_EQ(CountColor(picture, BluePixel, 0, 0, 100, 25), 0);
+}
+
+TEST(EmfBitmaps, BitBltBeyondItsBitmapTakesTheWholeBitmap) {
+    // A 1 x 1 green bitmap copied into 50 x 50 pixels: the system would copy undefined
+    // pixels beyond the first; the whole bitmap fills the destination instead.
+    TEmfBuilder b(100, 100);
+    TBytes p = StretchBlt(25, 25, 50, 50, 0x00CC0020, {0, 255, 0});
+    b.Add(EMR_BITBLT, p);
+    const TRGBPicture picture = Play(b);
+    EXPECT_EQ(CountColor(picture, GreenPixel, 26, 26, 74, 74), 48 * 48);
+    EXPECT_EQ(PixelAt(picture, 20, 20), WhitePixel);
+}

@@ -195,6 +195,30 @@ void TEmfPlayer::ExtCreatePen(const TEmfRecord& R) {
     const uint32_t brushStyle = R.U32(36);
     pen->Color = Color(R.U32(40));
     if (brushStyle == BS_NULL) pen->Style = (pen->Style & ~PS_STYLE_MASK) | PS_NULL;
+    if (pen->Geometric() && brushStyle == BS_HATCHED) {
+        auto brush = std::make_shared<TBrush>();
+        brush->Style = BS_HATCHED;
+        brush->Color = pen->Color;
+        brush->Hatch = R.U32(44);
+        pen->Brush = std::move(brush);
+    } else if (pen->Geometric() && (brushStyle == BS_PATTERN || brushStyle == BS_DIBPATTERN ||
+                                    brushStyle == BS_DIBPATTERNPT)) {
+        // The pattern: a bitmap given like a blit's, with the colour usage in the hatch.
+        std::shared_ptr<const TMetafileImage> image;
+        try {
+            image = Bitmap(R, 12, R.U32(44) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS);
+        } catch (const EInvalidGraphic&) {
+            // A damaged pattern leaves the pen solid.
+        }
+        if (image) {
+            auto brush = std::make_shared<TBrush>();
+            brush->Style = BS_DIBPATTERN;
+            auto pattern = std::make_shared<TMetafileImage>(*image);
+            pattern->Monochrome = false;
+            brush->Pattern = std::move(pattern);
+            pen->Brush = std::move(brush);
+        }
+    }
     const uint32_t entries = R.U32(48);
     if (pen->LineStyle() == PS_USERSTYLE) {
         if (entries > (R.Size - 52) / 4) RefuseEmfRecord(R, "has fewer dashes than it counts");
@@ -356,6 +380,7 @@ void TEmfPlayer::Blit(const TEmfRecord& R) {
     // Without a bitmap a blit paints with the brush; with one that does not decode it
     // paints nothing.
     if (!blit.Source && (blit.Kind != TBlit::RasterOp || R.U32(88) != 0)) return;
+    if (blit.Source && !stretched) FitSourceToImage(blit);
     p_.Blit(blit);
 }
 

@@ -53,6 +53,13 @@ enum : uint32_t {
     HS_BDIAGONAL = 3,
     HS_CROSS = 4,
     HS_DIAGCROSS = 5,
+    // EMF's solid "hatches": the brush colour, the text colour, the background colour.
+    HS_SOLIDCLR = 6,
+    HS_DITHEREDCLR = 7,
+    HS_SOLIDTEXTCLR = 8,
+    HS_DITHEREDTEXTCLR = 9,
+    HS_SOLIDBKCLR = 10,
+    HS_DITHEREDBKCLR = 11,
 };
 
 // A decoded bitmap of a blit or a pattern brush: premultiplied ARGB words as cairo keeps
@@ -69,6 +76,8 @@ struct TMetafileImage {
     bool BottomUp = false;
 };
 
+struct TBrush;
+
 struct TPen {
     uint32_t Style = PS_SOLID;
     // In logical units; 0 draws one device pixel wide.
@@ -76,6 +85,8 @@ struct TPen {
     TColor Color = clBlack;
     // Dash and gap lengths of a user style, in logical units for geometric pens.
     std::vector<double> Dashes;
+    // A geometric pen's hatched or pattern brush; null: solid in Color.
+    std::shared_ptr<const TBrush> Brush;
 
     uint32_t LineStyle() const { return Style & PS_STYLE_MASK; }
     bool Geometric() const { return (Style & PS_TYPE_MASK) == PS_GEOMETRIC; }

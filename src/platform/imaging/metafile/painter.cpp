@@ -410,7 +410,8 @@ void SetStrokeStyle(cairo_t* Cr, const TPen& Pen, double Width, double PixelScal
             dashes.push_back(length);
             total += length;
         }
-        if (!(total > 0.01)) dashes.clear();
+        // Dashes finer than a pixel cannot be seen and would only take time: solid.
+        if (!(total >= 1)) dashes.clear();
     }
     cairo_set_dash(Cr, dashes.data(), static_cast<int>(dashes.size()), 0);
 }
@@ -445,8 +446,19 @@ void TPainter::StrokeWith(const TPath& Path, const TPen& Pen) {
         cairo_stroke_preserve(cr);
         SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit);
     }
-    SetSourceColor(cr, color);
+    if (Pen.Brush && rop == R2_COPYPEN) {
+        // A geometric pen painted with a hatch or a pattern.
+        const TBrush& brush = *Pen.Brush;
+        if (brush.Style == BS_HATCHED && brush.Hatch <= HS_DIAGCROSS && dc_.BkMode == OPAQUE) {
+            SetSourceColor(cr, dc_.BkColor);
+            cairo_stroke_preserve(cr);
+        }
+        SetBrushSource(cr, brush);
+    } else {
+        SetSourceColor(cr, color);
+    }
     cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
 void TPainter::FillWith(const TPath& Path, const TBrush& Brush, cairo_fill_rule_t Rule) {
@@ -470,7 +482,7 @@ void TPainter::FillWith(const TPath& Path, const TBrush& Brush, cairo_fill_rule_
         cairo_new_path(cr);
         return;
     }
-    if (Brush.Style == BS_HATCHED && dc_.BkMode == OPAQUE) {
+    if (Brush.Style == BS_HATCHED && Brush.Hatch <= HS_DIAGCROSS && dc_.BkMode == OPAQUE) {
         SetSourceColor(cr, dc_.BkColor);
         cairo_fill_preserve(cr);
     }
@@ -558,7 +570,14 @@ void TPainter::SetBrushSource(cairo_t* Cr, const TBrush& Brush) {
         cairo_pattern_destroy(pattern);
         return;
     }
-    SetSourceColor(Cr, Brush.Color);
+    TColor color = Brush.Color;
+    if (Brush.Style == BS_HATCHED &&
+        (Brush.Hatch == HS_SOLIDTEXTCLR || Brush.Hatch == HS_DITHEREDTEXTCLR))
+        color = dc_.TextColor;
+    if (Brush.Style == BS_HATCHED &&
+        (Brush.Hatch == HS_SOLIDBKCLR || Brush.Hatch == HS_DITHEREDBKCLR))
+        color = dc_.BkColor;
+    SetSourceColor(Cr, color);
 }
 
 bool TPainter::CombineWithRop2(const TPath& Path, bool Stroke, TColor Color,
@@ -573,10 +592,11 @@ bool TPainter::CombineWithRop2(const TPath& Path, bool Stroke, TColor Color,
         cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    const int ix0 = static_cast<int>(std::floor(std::max({x0, cx0, 0.0})));
-    const int iy0 = static_cast<int>(std::floor(std::max({y0, cy0, 0.0})));
-    const int ix1 = static_cast<int>(std::ceil(std::min({x1, cx1, double(s_->SurfaceWidth)})));
-    const int iy1 = static_cast<int>(std::ceil(std::min({y1, cy1, double(s_->SurfaceHeight)})));
+    const double width = s_->SurfaceWidth, height = s_->SurfaceHeight;
+    const int ix0 = static_cast<int>(std::floor(std::clamp(std::max(x0, cx0), 0.0, width)));
+    const int iy0 = static_cast<int>(std::floor(std::clamp(std::max(y0, cy0), 0.0, height)));
+    const int ix1 = static_cast<int>(std::ceil(std::clamp(std::min(x1, cx1), 0.0, width)));
+    const int iy1 = static_cast<int>(std::ceil(std::clamp(std::min(y1, cy1), 0.0, height)));
     if (ix0 >= ix1 || iy0 >= iy1) return true;
     const int w = ix1 - ix0, h = iy1 - iy0;
 

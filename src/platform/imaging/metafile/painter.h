@@ -53,6 +53,11 @@ struct TBlit {
     TColor TransparentColor = 0;                  // Transparent
 };
 
+// A blit of the destination's size (BitBlt) whose source rectangle reaches beyond its
+// bitmap, where the system would copy undefined pixels, takes the whole bitmap onto the
+// destination instead.
+void FitSourceToImage(TBlit& Blit);
+
 // One text output. Chars are Unicode code points; Advances, when not empty, hold the
 // distance from each character to the next in logical units.
 struct TTextRun {

@@ -43,6 +43,17 @@ TSurfaceHandle SurfaceOf(const TMetafileImage& Image) {
 
 } // namespace
 
+void FitSourceToImage(TBlit& Blit) {
+    if (!Blit.Source) return;
+    const TMetafileImage& image = *Blit.Source;
+    if (Blit.SrcX >= 0 && Blit.SrcY >= 0 && Blit.SrcX + std::fabs(Blit.SrcWidth) <= image.Width &&
+        Blit.SrcY + std::fabs(Blit.SrcHeight) <= image.Height)
+        return;
+    Blit.SrcX = Blit.SrcY = 0;
+    Blit.SrcWidth = image.Width;
+    Blit.SrcHeight = image.Height;
+}
+
 void TPainter::PatBlt(TRectD Box, uint32_t Rop) {
     TBlit blit;
     blit.DestX = Box.Left;
@@ -171,13 +182,13 @@ void TPainter::BlitPixels(const TBlit& B) {
     if (hasSource) {
         for (int x = 0; x < w; ++x) {
             const double u = (x0 + x + 0.5 - a.X) / (b.X - a.X);
-            columns[x] = std::clamp(static_cast<int>(std::floor(B.SrcX + u * B.SrcWidth)), 0,
-                                    source->Width - 1);
+            columns[x] = static_cast<int>(
+                std::clamp(std::floor(B.SrcX + u * B.SrcWidth), 0.0, source->Width - 1.0));
         }
         for (int y = 0; y < h; ++y) {
             const double v = (y0 + y + 0.5 - a.Y) / (b.Y - a.Y);
-            rows[y] = std::clamp(static_cast<int>(std::floor(B.SrcY + v * B.SrcHeight)), 0,
-                                 source->Height - 1);
+            rows[y] = static_cast<int>(
+                std::clamp(std::floor(B.SrcY + v * B.SrcHeight), 0.0, source->Height - 1.0));
         }
     }
 

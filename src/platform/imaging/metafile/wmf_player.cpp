@@ -376,6 +376,7 @@ void TWmfPlayer::Blit(const TWmfRecord& R) {
         blit.Source =
             DecodePackedDIB(R.Params + 2 * bitmapAt, R.ParamBytes - 2 * bitmapAt, usage, Palette());
         if (!blit.Source) return;
+        if (f == META_DIBBITBLT) FitSourceToImage(blit);
         if (fromBottom && blit.Source->BottomUp)
             blit.SrcY = blit.Source->Height - blit.SrcY - blit.SrcHeight;
     }
