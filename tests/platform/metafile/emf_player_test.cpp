@@ -645,7 +645,7 @@ TEST(EmfRecords, MillionsOfTinyRecordsPlayWithBoundedMemory) {
     EXPECT_EQ(PixelAt(picture, 75, 75), RedPixel);
 }
 
-TEST(EmfRecords, TextOfCharactersNoFontHasPlaysInBoundedTime) {
+TEST(EmfRecords, TextOfUnknownCharactersAndFontsPlaysInBoundedTime) {
     // Forty thousand characters, 6,400 different ones of the private use area, which the
     // chosen face lacks: stand-in faces are searched for a limited number of them, the
     // rest show the missing-glyph box, and the picture plays.
@@ -661,6 +661,30 @@ TEST(EmfRecords, TextOfCharactersNoFontHasPlaysInBoundedTime) {
     for (uint32_t i = 0; i < Count; ++i)
         p.U16(0xE000 + i % 6400);
     b.Add(EMR_EXTTEXTOUTW, p);
+    // And three thousand fonts of different names, each used once: fonts are searched
+    // for a limited number of them, the rest take DejaVu.
+    for (int i = 0; i < 3000; ++i) {
+        b.Add(EMR_EXTCREATEFONTINDIRECTW,
+              TBytes().U32(2).I32(-10).I32(0).I32(0).I32(0).I32(400).U32(0).U32(0).Wide(
+                  "Font" + std::to_string(i), 32));
+        b.Select(2);
+        TBytes one = Bounds();
+        one.U32(1)
+            .F32(1)
+            .F32(1)
+            .I32(0)
+            .I32(50)
+            .U32(1)
+            .U32(76)
+            .U32(0)
+            .I32(0)
+            .I32(0)
+            .I32(0)
+            .I32(0)
+            .U32(0)
+            .Wide("x");
+        b.Add(EMR_EXTTEXTOUTW, one);
+    }
     const TRGBPicture picture = Play(b);
     EXPECT_EQ(picture.Width, 100);
 }

@@ -49,13 +49,27 @@ std::vector<std::string> Families(FcPattern* Pattern) {
 
 // The requested family and the stand-ins fontconfig lists for it ahead of the defaults
 // of the generic families (which every unknown name gets as well).
+// The first family fontconfig offers for each generic family (of a weight and style): where
+// the defaults begin in any name's list. Found once.
+const std::set<std::string>& GenericHeads(int Weight, bool Italic) {
+    static std::map<int, std::set<std::string>> found; // under the catalog's lock
+    std::set<std::string>& heads = found[Weight * 2 + (Italic ? 1 : 0)];
+    if (heads.empty()) {
+        for (const char* generic : {"sans-serif", "serif", "monospace"}) {
+            const std::vector<std::string> defaults =
+                Families(Request(generic, Weight, Italic).get());
+            if (defaults.size() > 1)
+                heads.insert(defaults[0] == generic ? defaults[1] : defaults[0]);
+        }
+    }
+    return heads;
+}
+
+// The requested family and the stand-ins fontconfig lists for it ahead of the defaults
+// of the generic families (which every unknown name gets as well).
 std::set<std::string> NameAndStandIns(const std::vector<std::string>& Offered, int Weight,
                                       bool Italic) {
-    std::set<std::string> heads;
-    for (const char* generic : {"sans-serif", "serif", "monospace"}) {
-        const std::vector<std::string> defaults = Families(Request(generic, Weight, Italic).get());
-        if (defaults.size() > 1) heads.insert(defaults[0] == generic ? defaults[1] : defaults[0]);
-    }
+    const std::set<std::string>& heads = GenericHeads(Weight, Italic);
     std::set<std::string> names;
     for (size_t i = 0; i < Offered.size(); ++i) {
         if (i > 0 && heads.count(Offered[i])) break;
@@ -185,15 +199,19 @@ TFaceChoice TFontCatalog::Find(const std::string& Family, int Weight, bool Itali
     return choice;
 }
 
-TFaceChoice TFontCatalog::Choose(const TFont& Font) {
+TFaceChoice TFontCatalog::Choose(const TFont& Font, bool MaySearch) {
     const int weight = Font.Weight;
-    const std::string key = Lower(Font.FaceName) + '\n' + std::to_string(weight >= 600) +
-                            std::to_string(Font.Italic) + std::to_string(Font.PitchAndFamily);
+    const std::string style = '\n' + std::to_string(weight >= 600) + std::to_string(Font.Italic) +
+                              std::to_string(Font.PitchAndFamily);
+    // Without a search: the DejaVu face of the font's family.
+    const std::string key = (MaySearch ? Lower(Font.FaceName) : std::string("\n")) + style;
     const std::lock_guard<std::mutex> guard(lock_);
     auto found = faces_.find(key);
     if (found != faces_.end()) {
         cairo_font_face_reference(found->second.Face);
-        return found->second;
+        TFaceChoice choice = found->second;
+        choice.Searched = false;
+        return choice;
     }
     if (faces_.size() >= MaxFaces) {
         for (auto& entry : faces_)

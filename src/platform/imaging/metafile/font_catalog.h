@@ -20,6 +20,8 @@ struct TFaceChoice {
     TFaceMetrics Metrics;
     // True when the face is the named one or an alias fontconfig gives for it.
     bool Named = false;
+    // True when fontconfig was asked (the font was not known yet).
+    bool Searched = false;
 };
 
 // Faces for logical fonts through fontconfig: the named family when the system has it
@@ -31,8 +33,9 @@ class TFontCatalog {
     static TFontCatalog& Shared();
     ~TFontCatalog();
 
-    // Face is null only when fontconfig finds no font at all.
-    TFaceChoice Choose(const TFont& Font);
+    // Face is null only when fontconfig finds no font at all. Without MaySearch a font not
+    // known yet gets the DejaVu face of its family.
+    TFaceChoice Choose(const TFont& Font, bool MaySearch = true);
     // A face of the font's weight and style that has a glyph for Char (a reference for the
     // caller), or null when no installed font has one.
     cairo_font_face_t* FaceWithChar(uint32_t Char, const TFont& Font);

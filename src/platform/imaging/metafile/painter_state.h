@@ -30,6 +30,7 @@ struct TPainter::TState {
     // many fontconfig searches found or did not find them.
     std::vector<cairo_font_face_t*> FallbackFaces;
     size_t FallbackSearches = 0;
+    size_t FontSearches = 0;
 
     // The clip cairo holds, kept alive so that a new clip can never be taken for it.
     std::shared_ptr<const TClip> AppliedClip;

@@ -17,8 +17,8 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double LargestCachedGlyph = 256;
 // Text this small cannot be seen; it is not drawn.
 constexpr double SmallestText = 0.05;
-// Fontconfig searches for characters the chosen faces lack, at most, in one playback: each
-// takes a while, and a damaged file may name a million different characters.
+// Fontconfig searches for fonts, and for characters the chosen faces lack, at most, in one
+// playback: each takes a while, and a damaged file may name a million different ones.
 constexpr size_t MaxFallbackSearches = 256;
 
 // The Symbol font, whatever character set the record gives it.
@@ -62,7 +62,9 @@ void TPainter::TextOut(const TTextRun& Run) {
     }
     if (Run.Chars.empty()) return;
 
-    TFaceChoice choice = TFontCatalog::Shared().Choose(font);
+    TFaceChoice choice =
+        TFontCatalog::Shared().Choose(font, s_->FontSearches < MaxFallbackSearches);
+    if (choice.Searched) ++s_->FontSearches;
     if (choice.Face == nullptr) return;
     const std::unique_ptr<cairo_font_face_t, TFaceDeleter> face(choice.Face);
     // Glyph indices belong to the font the picture was made with; only that font (or
@@ -102,8 +104,13 @@ void TPainter::TextOut(const TTextRun& Run) {
     // The chosen face first; faces that have characters it lacks after it.
     std::vector<std::unique_ptr<cairo_scaled_font_t, TScaledFontDeleter>> fonts;
     std::vector<cairo_font_face_t*> fontFaces;
-    auto addFont = [&](cairo_font_face_t* Face) {
-        fonts.emplace_back(cairo_scaled_font_create(Face, &fontMatrix, &identity, options));
+    auto addFont = [&](cairo_font_face_t* Face) -> size_t {
+        std::unique_ptr<cairo_scaled_font_t, TScaledFontDeleter> scaled(
+            cairo_scaled_font_create(Face, &fontMatrix, &identity, options));
+        // A face cairo cannot scale stands for nothing (the chosen face takes its place).
+        if (!fonts.empty() && cairo_scaled_font_status(scaled.get()) != CAIRO_STATUS_SUCCESS)
+            return 0;
+        fonts.push_back(std::move(scaled));
         fontFaces.push_back(Face);
         return fonts.size() - 1;
     };
