@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/metafile/clip_region.h"
@@ -36,6 +37,26 @@ struct TPainter::TState {
     std::shared_ptr<const TClip> AppliedClip;
     bool ClipApplied = false;
 };
+
+// The stand-in for "everything" in region arithmetic, in output pixels: far beyond any
+// surface, well within what cairo's coordinates hold.
+constexpr int Everywhere = 1 << 22;
+constexpr double Pi = 3.14159265358979323846;
+
+inline TPointD Apply(const cairo_matrix_t& M, TPointD P) {
+    cairo_matrix_transform_point(&M, &P.X, &P.Y);
+    return P;
+}
+
+inline TRectD Normalized(TRectD R) {
+    if (R.Left > R.Right) std::swap(R.Left, R.Right);
+    if (R.Top > R.Bottom) std::swap(R.Top, R.Bottom);
+    return R;
+}
+
+inline cairo_rectangle_int_t Everything() {
+    return cairo_rectangle_int_t{-Everywhere, -Everywhere, 2 * Everywhere, 2 * Everywhere};
+}
 
 // Sets the colour of Cr's source.
 void SetSourceColor(cairo_t* Cr, TColor Color);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 // Above this em size in output pixels glyphs are filled as outlines rather than drawn
 // from cached glyph images, which would take a square of the size each.
 constexpr double LargestCachedGlyph = 256;
