@@ -58,8 +58,7 @@ class AviCompile {
   private:
     void Write(const std::string& text) { job_.WriteOutput(text.c_str()); }
     int Report(const std::string& text, int result) {
-        job_.ShowErrorWindow(text.c_str());
-        job_.WriteOutput(text.c_str());
+        job_.ReportError(text.c_str(), TReportOrder::WindowThenText);
         return result;
     }
     void ConsoleLine(const std::string& text) {
@@ -173,8 +172,7 @@ int AviCompile::Run() {
                         "an unsupported codec is used for AVI format 1.0. Please try a different "
                         "codec.") +
             Operation;
-        Write(text);
-        job_.ShowErrorWindow(text.c_str());
+        job_.ReportError(text.c_str(), TReportOrder::TextThenWindow);
         return 10;
     }
     Write("\n100% - Process completed successfuly.");
@@ -192,6 +190,7 @@ int AviCompile::ProtectExistingFile() {
     }
     Write(" Overwrite protection is set to on.\nPrompting user to confirm overwrite...");
     if (ShowMessageWindow(
+            ConfirmCaption,
             "Output file name already exists. Overwrite?\n\nClicking 'No' will abort the process.",
             mtConfirmation, mbYesNo) != mrYes) {
         Write("\nOverwrite denied by user. AVI compile process cancelled.");
@@ -291,8 +290,8 @@ int AviCompile::AddAudio(AVI_WRITER_CLASS* writer) {
 
 int AviCompile::AskToContinueWithoutAudio(const std::string& error, int hiddenResult) {
     if (!job_.ShowErrorWindows) return hiddenResult;
-    if (ShowMessageWindow(error + "Do you wish to continue without audio?", mtError, mbYesNo) !=
-        mrYes) {
+    if (ShowMessageWindow(ErrorCaption, error + "Do you wish to continue without audio?", mtError,
+                          mbYesNo) != mrYes) {
         Write("\n\nAborted per user decision to NOT continue without the audio file.");
         return -1;
     }
@@ -332,8 +331,7 @@ int IMAGE_TO_VIDEO_CLASS::CompileAVI() {
                             "accessible and that valid file formats are being used. This error "
                             "may have also occured if a non-supported codec was used.") +
                 Operation;
-            ShowErrorWindow(text.c_str());
-            WriteOutput(text.c_str());
+            ReportError(text.c_str(), TReportOrder::WindowThenText);
             return 1;
         });
 }

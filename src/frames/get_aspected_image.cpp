@@ -87,10 +87,9 @@ int IMAGE_TO_VIDEO_CLASS::GetAspectedImage(TImage* Source, TImage* Target, TImag
             return 0;
         },
         [&] {
-            const char* text =
-                "\n\nERROR: Unable to resize image. - IMAGE_TO_VIDEO_CLASS::GetAspectedImage()\n\n";
-            ShowErrorWindow(text);
-            WriteOutput(text);
+            ReportError(
+                "\n\nERROR: Unable to resize image. - IMAGE_TO_VIDEO_CLASS::GetAspectedImage()\n\n",
+                TReportOrder::WindowThenText);
             return 1;
         });
 }

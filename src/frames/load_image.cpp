@@ -2,11 +2,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <new>
 #include <string>
 #include <unistd.h>
 
 #include "frames/picture_file.h"
+#include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
 #include "platform/graphics/bitmap.h"
@@ -15,6 +15,7 @@
 #include "platform/graphics/jpeg_image.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/picture.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -38,13 +39,6 @@ constexpr TSignature Signatures[] = {
     {0, "\xD7\xCD\xC6\x9A\x00\x00", 6, ".wmf"},
     {0, "\x01\x00\x09\x00\x00\x03", 6, ".wmf"},
 };
-
-std::string LowerCaseAscii(const char* text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
 
 // The kind the file's first bytes name, or the extension as it stands when the file
 // cannot be opened or no signature matches.
@@ -121,25 +115,20 @@ int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName) {
             Format("\nERROR: Unable to load image file \"%s\". The file path does not exist, or "
                    "file size is zero. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
                    FileName);
-        ShowErrorWindow(message.c_str());
-        WriteOutput(message.c_str());
+        ReportError(message.c_str(), TReportOrder::WindowThenText);
         return 2;
     }
-    auto fail = [&](const Exception& E) {
-        ReportException(E);
-        const std::string message = Format(
-            "\nERROR: Unable to load image file \"%s\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
-            LowerCaseAscii(FileName).c_str());
-        ShowErrorWindow(message.c_str());
-        WriteOutput(message.c_str());
-        return 1;
-    };
-    try {
-        ReadPictureFile(*Holder, FileName);
-    } catch (const Exception& E) {
-        return fail(E);
-    } catch (const std::bad_alloc&) {
-        return fail(EOutOfMemory("Out of memory"));
-    }
-    return 0;
+    return RunGuarded(
+        *this,
+        [&] {
+            ReadPictureFile(*Holder, FileName);
+            return 0;
+        },
+        [&] {
+            const std::string message = Format("\nERROR: Unable to load image file \"%s\". - "
+                                               "IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
+                                               LowerCaseAscii(FileName).c_str());
+            ReportError(message.c_str(), TReportOrder::WindowThenText);
+            return 1;
+        });
 }

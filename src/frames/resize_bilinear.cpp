@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frames/true_color_scope.h"
+#include "frames/vector_clones.h"
 #include "job/image_to_video_class.h"
 #include "platform/graphics/bitmap.h"
 
@@ -57,26 +58,25 @@ inline int BlendExactly(unsigned a, unsigned b, const TSample& s) {
 
 // Out[c] = A[c] + trunc((B[c] - A[c]) * Far[c] / 2^23): the fixed-point form, a weight per
 // channel.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-BlendColumnsFixed(const uint8_t* __restrict A, const uint8_t* __restrict B,
-                  const int32_t* __restrict Far, size_t Count, uint8_t* __restrict Out) {
+VNTRL_VECTOR_CLONES void BlendColumnsFixed(const uint8_t* __restrict A, const uint8_t* __restrict B,
+                                           const int32_t* __restrict Far, size_t Count,
+                                           uint8_t* __restrict Out) {
     for (size_t c = 0; c < Count; ++c)
         Out[c] = static_cast<uint8_t>(A[c] + (((B[c] - A[c]) * Far[c]) >> FixedShift));
 }
 
 // The same with one weight for all channels.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-BlendRowsFixed(const uint8_t* __restrict A, const uint8_t* __restrict B, int32_t Far, size_t Count,
-               uint8_t* __restrict Out) {
+VNTRL_VECTOR_CLONES void BlendRowsFixed(const uint8_t* __restrict A, const uint8_t* __restrict B,
+                                        int32_t Far, size_t Count, uint8_t* __restrict Out) {
     for (size_t c = 0; c < Count; ++c)
         Out[c] = static_cast<uint8_t>(A[c] + (((B[c] - A[c]) * Far) >> FixedShift));
 }
 
 // Out[c] = trunc(A[c] * Near + B[c] * Far) for weights under which double forms the sums
 // exactly.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-BlendRowsDouble(const uint8_t* __restrict A, const uint8_t* __restrict B, size_t Count, double Near,
-                double Far, uint8_t* __restrict Out) {
+VNTRL_VECTOR_CLONES void BlendRowsDouble(const uint8_t* __restrict A, const uint8_t* __restrict B,
+                                         size_t Count, double Near, double Far,
+                                         uint8_t* __restrict Out) {
     for (size_t c = 0; c < Count; ++c)
         Out[c] = static_cast<uint8_t>(static_cast<int>(A[c] * Near + B[c] * Far));
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frames/vector_clones.h"
 #include "job/image_to_video_class.h"
 #include "platform/graphics/bitmap.h"
 
@@ -56,11 +57,10 @@ void GatherPairs(const uint8_t* Row, const TColumns& Columns, TPairRow& Pairs) {
 
 // Every target channel of a row from the neighbour pairs of its upper and lower source
 // rows, the four-neighbour sum of 15-bit weights.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-BlendRow(const uint8_t* __restrict Left0, const uint8_t* __restrict Right0,
-         const uint8_t* __restrict Left1, const uint8_t* __restrict Right1,
-         const int32_t* __restrict Fraction, int Channels, int32_t Wy0, int32_t Wy1,
-         uint8_t* __restrict Out) {
+VNTRL_VECTOR_CLONES void BlendRow(const uint8_t* __restrict Left0, const uint8_t* __restrict Right0,
+                                  const uint8_t* __restrict Left1, const uint8_t* __restrict Right1,
+                                  const int32_t* __restrict Fraction, int Channels, int32_t Wy0,
+                                  int32_t Wy1, uint8_t* __restrict Out) {
     for (int c = 0; c < Channels; ++c) {
         const int32_t w01 = (Fraction[c] * Wy0) >> FractionBits;
         const int32_t w11 = (Fraction[c] * Wy1) >> FractionBits;
@@ -71,9 +71,10 @@ BlendRow(const uint8_t* __restrict Left0, const uint8_t* __restrict Right0,
 }
 
 // The same for a row whose lower source row has weight 0.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
-BlendUpperRow(const uint8_t* __restrict Left0, const uint8_t* __restrict Right0,
-              const int32_t* __restrict Fraction, int Channels, uint8_t* __restrict Out) {
+VNTRL_VECTOR_CLONES void BlendUpperRow(const uint8_t* __restrict Left0,
+                                       const uint8_t* __restrict Right0,
+                                       const int32_t* __restrict Fraction, int Channels,
+                                       uint8_t* __restrict Out) {
     for (int c = 0; c < Channels; ++c) {
         const int32_t w01 = Fraction[c]; // (fx * 32768) >> 15
         Out[c] = static_cast<uint8_t>((Left0[c] * (One - w01) + Right0[c] * w01) >> FractionBits);

@@ -2,7 +2,6 @@
 
 #include "frontend/run_driver.h"
 #include "job/image_to_video_class.h"
-#include "job/reporting.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
 
@@ -12,6 +11,10 @@ void WriteOutput(DRIVER_STATE& Driver, const char* Text) {
 
 void ShowErrorWindow(DRIVER_STATE& Driver, const char* Text) {
     ShowErrorWindowWith(Text, Driver.LogOpen, Driver.ShowErrorWindows);
+}
+
+void ReportError(DRIVER_STATE& Driver, const char* Text, TReportOrder Order) {
+    ReportErrorWith(Text, Order, Driver.LogOpen, Driver.LogStream, Driver.ShowErrorWindows);
 }
 
 bool OpenLog(DRIVER_STATE& Driver) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "job/reporting.h"
+
 struct DRIVER_STATE;
 class IMAGE_TO_VIDEO_CLASS;
 
 // The driver's reporting, reading the driver's own flags.
 void WriteOutput(DRIVER_STATE& Driver, const char* Text);
 void ShowErrorWindow(DRIVER_STATE& Driver, const char* Text);
+void ReportError(DRIVER_STATE& Driver, const char* Text, TReportOrder Order);
 
 // Opens the log named by Driver.LogFile and writes its header; false when it cannot be
 // opened for writing.

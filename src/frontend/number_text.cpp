@@ -5,16 +5,14 @@
 #include <limits>
 #include <string>
 
+#include "platform/system/ascii_text.h"
+
 namespace {
 
 const char* SkipSpace(const char* p) {
     while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;
     return p;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 } // namespace
@@ -25,7 +23,7 @@ int32_t ReadInteger(const char* Text) {
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     int64_t value = 0;
     constexpr int64_t limit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    for (; IsDigit(*p); ++p) {
+    for (; IsAsciiDigit(*p); ++p) {
         value = value * 10 + (*p - '0');
         if (value > limit) value = limit;
     }
@@ -38,12 +36,12 @@ double ReadReal(const char* Text) {
     const char* p = start;
     if (*p == '+' || *p == '-') ++p;
     const char* mantissa = p;
-    while (IsDigit(*p))
+    while (IsAsciiDigit(*p))
         ++p;
     bool digits = p != mantissa;
     if (*p == '.') {
         const char* fraction = ++p;
-        while (IsDigit(*p))
+        while (IsAsciiDigit(*p))
             ++p;
         digits = digits || p != fraction;
     }
@@ -51,9 +49,9 @@ double ReadReal(const char* Text) {
     if (*p == 'e' || *p == 'E') {
         const char* exponent = p + 1;
         if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (IsDigit(*exponent)) {
+        if (IsAsciiDigit(*exponent)) {
             p = exponent;
-            while (IsDigit(*p))
+            while (IsAsciiDigit(*p))
                 ++p;
         }
     }

@@ -9,14 +9,11 @@
 #include "platform/classes/format.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
 constexpr int ExitTooLong = 17;
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // A value longer than the field it goes to ends the run; the text names the option.
 template <typename Report>
@@ -33,6 +30,8 @@ void CopyField(char* Field, const char* Value) {
     std::strcpy(Field, Value);
 }
 
+// Reads the optional commands: each row of OptionRows in turn, wherever its option stands
+// on the command line.
 class OptionReader {
   public:
     OptionReader(DRIVER_STATE& driver, IMAGE_TO_VIDEO_CLASS& job, int argc, char** argv)
@@ -40,247 +39,293 @@ class OptionReader {
 
     int Read();
 
-  private:
-    // Position of the option, 0 when absent.
-    int Find(const char* lower, const char* upper) {
-        return FindArgument(lower, upper, argc_, argv_);
-    }
-    // Whether the option at position has Count values after it.
-    bool HasValues(int position, int count) const { return position + count < argc_; }
-    const char* Value(int position, int index = 1) const { return argv_[position + index]; }
+    DRIVER_STATE& Driver() { return driver_; }
+    IMAGE_TO_VIDEO_CLASS& Job() { return job_; }
+    // The option as it stands on the command line, and its Index-th value (from 1).
+    const char* Option() const { return argv_[position_]; }
+    const char* Value(int Index = 1) const { return argv_[position_ + Index]; }
 
     void Warn(const char* text) {
         job_.WriteOutput(text);
         ++job_.WarningCount;
     }
     int Fail(const char* text, int exitCode) {
-        job_.WriteOutput(text);
-        job_.ShowErrorWindow(text);
+        job_.ReportError(text, TReportOrder::TextThenWindow);
         return exitCode;
     }
-    bool Fits(const char* value, size_t fieldSize, const char* option) {
-        return FitsField(value, fieldSize, option,
-                         [this](const char* text) { Fail(text, ExitTooLong); });
+    // Copies the option's value into Field of FieldSize characters; a value too long for
+    // it ends the run.
+    int CopyValue(char* Field, size_t FieldSize) {
+        if (!FitsField(Value(), FieldSize, Option(),
+                       [this](const char* text) { Fail(text, ExitTooLong); }))
+            return ExitTooLong;
+        CopyField(Field, Value());
+        return 0;
     }
 
-    int ReadGifOptions();
-    int ReadFourCC();
-    int CheckOutputFolder(bool create);
-
+  private:
     DRIVER_STATE& driver_;
     IMAGE_TO_VIDEO_CLASS& job_;
     int argc_;
     char** argv_;
+    int position_ = 0; // of the option being read
 };
 
-int OptionReader::Read() {
-    constexpr size_t PathSize = IMAGE_TO_VIDEO_CLASS::PathFieldSize;
-    int i;
-    if ((i = Find("-w", "-W")) != 0) {
-        if (HasValues(i, 1))
-            job_.OutputWidth = ReadInteger(Value(i));
-        else
-            Warn("\nWARNING: No output width was specified. Using default.");
-    }
-    if ((i = Find("-h", "-H")) != 0) {
-        if (HasValues(i, 1))
-            job_.OutputHeight = ReadInteger(Value(i));
-        else
-            Warn("\nWARNING: No output height was specified. Using default.");
-    }
-    if (Find("-subf", "-SUBF") != 0) job_.IncludeSubFolders = true;
-    if ((i = Find("-fps", "-FPS")) != 0) {
-        if (!HasValues(i, 1)) {
-            Warn("\nWARNING: FPS was not specified. Using default.");
-        } else {
-            const double fps = ReadReal(Value(i));
-            if (fps > 0)
-                job_.FramesPerSecond = fps;
-            else
-                Warn("\nWARNING: FPS must be greater than zero. Using default.");
-        }
-    }
-    if ((i = Find("-rt", "-RT")) != 0) {
-        if (HasValues(i, 1)) {
-            job_.RepeatCount = ReadReal(Value(i));
-            job_.DisplaySeconds =
-                static_cast<double>(static_cast<long double>(job_.RepeatCount) /
-                                    static_cast<long double>(job_.FramesPerSecond));
-        } else {
-            Warn("\nWARNING: Number of times to repeat each frame was not specified. Using "
-                 "default.");
-        }
-    }
-    if ((i = Find("-ds", "-DS")) != 0) {
-        if (HasValues(i, 1)) {
-            job_.DisplaySeconds = ReadReal(Value(i));
-            job_.RepeatCount = static_cast<double>(static_cast<long double>(job_.DisplaySeconds) *
-                                                   static_cast<long double>(job_.FramesPerSecond));
-        } else {
-            Warn("\nWARNING: Seconds to display each frame was not specified. Using default.");
-        }
-    }
-    if ((i = Find("-ia", "-IA")) != 0) {
-        if (!HasValues(i, 1)) {
-            Warn("\nWARNING: Audio file was not specified. Thisoption will be ignored.");
-        } else {
-            if (!Fits(Value(i), PathSize, argv_[i])) return ExitTooLong;
-            CopyField(job_.AudioFile, Value(i));
-            job_.IncludeAudio = true;
-        }
-    }
-    if (const int result = ReadGifOptions(); result != 0) return result;
-    if (Find("-sf", "-SF") != 0) job_.SortMode = 1;
-    if (Find("-sb", "-SB") != 0) job_.SortMode = 2;
-    if ((i = Find("-sd", "-SD")) != 0) {
-        if (HasValues(i, 1))
-            job_.SortDepth = ReadInteger(Value(i));
-        else
-            Warn("\nWARNING: Sort depth not specified. Using default.");
-    }
-    if (Find("-ar", "-AR") != 0) job_.MaintainAspect = false;
-    if (Find("-zi", "-ZI") != 0) job_.FitSmallerPics = false;
-    if ((i = Find("-bsw", "-BSW")) != 0) {
-        if (HasValues(i, 1))
-            job_.BorderSizeWidth = ReadReal(Value(i));
-        else
-            Warn("\nWARNING: Border size width % not specified. Using default.");
-    }
-    if ((i = Find("-bsh", "-BSH")) != 0) {
-        if (HasValues(i, 1))
-            job_.BorderSizeHeight = ReadReal(Value(i));
-        else
-            Warn("\nWARNING: Border size height % not specified. Using default.");
-    }
-    if ((i = Find("-pf", "-PF")) != 0) {
-        if (!HasValues(i, 1)) {
-            Warn("\nWARNING: Pixel format not specified. Using default.");
-        } else {
-            const int32_t bits = ReadInteger(Value(i));
-            if (bits == 8)
-                job_.PixelFormat = pf8bit;
-            else if (bits == 24)
-                job_.PixelFormat = pf24bit;
-            else
-                Warn("\nWARNING: Specified pixel format is not valid. Using default.");
-        }
-    }
-    if ((i = Find("-rm", "-RM")) != 0) {
-        if (!HasValues(i, 1)) {
-            Warn("\nWARNING: Resize method not specified. Using default.");
-        } else {
-            const int32_t method = ReadInteger(Value(i));
-            if (method >= 1 && method <= 3)
-                job_.ResizeMethod = method;
-            else
-                Warn("\nWARNING: Specified resize method is not valid. Must be 1, 2, or 3. Using "
-                     "default.");
-        }
-    }
-    if ((i = Find("-bgc", "-BGC")) != 0) {
-        if (!HasValues(i, 3)) {
-            Warn("\nWARNING: Background color not specified. Must be r g b (0-255 each). Using "
-                 "default.");
-        } else {
-            const int32_t red = ReadInteger(Value(i, 1));
-            const int32_t green = ReadInteger(Value(i, 2));
-            const int32_t blue = ReadInteger(Value(i, 3));
-            auto inRange = [](int32_t v) { return v >= 0 && v <= 255; };
-            if (inRange(red) && inRange(green) && inRange(blue)) {
-                job_.BackgroundColor[0] = static_cast<uint8_t>(blue);
-                job_.BackgroundColor[1] = static_cast<uint8_t>(green);
-                job_.BackgroundColor[2] = static_cast<uint8_t>(red);
-            } else {
-                Warn("\nWARNING: Specified background color is not valid. Must be r g b (0-255 "
-                     "each). Using "
-                     "default.");
-            }
-        }
-    }
-    if ((i = Find("-bgi", "-BGI")) != 0) {
-        if (!HasValues(i, 1)) {
-            Warn(
-                "\nWARNING: Background image file was not specified. This option will be ignored.");
-        } else {
-            if (!Fits(Value(i), PathSize, argv_[i])) return ExitTooLong;
-            CopyField(job_.BackgroundFile, Value(i));
-            job_.IncludeBackgroundImage = true;
-        }
-    }
-    if (Find("-of", "-OF") != 0) job_.OpenOutputFile = true;
-    if (Find("-co", "-CO") != 0) job_.CancelOnAbortFile = true;
-    if (const int result = ReadFourCC(); result != 0) return result;
-    if (Find("-owp", "-OWP") != 0) job_.OverwriteProtection = true;
-    if (const int result = CheckOutputFolder(Find("-fdir", "-FDIR") != 0); result != 0)
-        return result;
-    if ((i = Find("-sem", "-SEM")) != 0) {
-        if (!HasValues(i, 1)) {
-            Warn("\nWARNING: No extension mask list was specified. Using default");
-        } else {
-            if (!Fits(Value(i), IMAGE_TO_VIDEO_CLASS::MaskListSize, argv_[i])) return ExitTooLong;
-            CopyField(job_.MaskList, Value(i));
-        }
-    }
+// What an option does; 0 to go on, or the exit code that ends the run after the option
+// has reported its error.
+using OptionAction = int (*)(OptionReader& Reader);
+
+struct OptionRow {
+    const char* Lower;
+    const char* Upper;
+    int ValueCount;
+    // Written when fewer than ValueCount values follow the option: a warning when
+    // MissingExit is 0, otherwise an error that ends the run with MissingExit.
+    const char* Missing;
+    int MissingExit;
+    OptionAction Present;          // the option with its values
+    OptionAction Absent = nullptr; // the option not given
+};
+
+constexpr size_t PathSize = IMAGE_TO_VIDEO_CLASS::PathFieldSize;
+
+int ReadFramesPerSecond(OptionReader& r) {
+    const double fps = ReadReal(r.Value());
+    if (fps > 0)
+        r.Job().FramesPerSecond = fps;
+    else
+        r.Warn("\nWARNING: FPS must be greater than zero. Using default.");
     return 0;
 }
 
-int OptionReader::ReadGifOptions() {
-    const int i = Find("-gif", "-GIF");
-    if (i == 0) return 0;
-    if (!HasValues(i, 3))
-        return Fail("\nERROR: GIF options not specified. Must be [# of loops] [transparency type: "
-                    "0,1, or 2] "
-                    "[Draw method: 0, or 1]. - main()\n\n",
-                    12);
-    const int32_t loops = ReadInteger(Value(i, 1));
-    const int32_t transparency = ReadInteger(Value(i, 2));
-    const int32_t drawMethod = ReadInteger(Value(i, 3));
+int ReadRepeatCount(OptionReader& r) {
+    IMAGE_TO_VIDEO_CLASS& job = r.Job();
+    job.RepeatCount = ReadReal(r.Value());
+    job.DisplaySeconds = static_cast<double>(static_cast<long double>(job.RepeatCount) /
+                                             static_cast<long double>(job.FramesPerSecond));
+    return 0;
+}
+
+int ReadDisplaySeconds(OptionReader& r) {
+    IMAGE_TO_VIDEO_CLASS& job = r.Job();
+    job.DisplaySeconds = ReadReal(r.Value());
+    job.RepeatCount = static_cast<double>(static_cast<long double>(job.DisplaySeconds) *
+                                          static_cast<long double>(job.FramesPerSecond));
+    return 0;
+}
+
+int ReadAudioFile(OptionReader& r) {
+    if (const int code = r.CopyValue(r.Job().AudioFile, PathSize); code != 0) return code;
+    r.Job().IncludeAudio = true;
+    return 0;
+}
+
+int ReadGifOptions(OptionReader& r) {
+    const int32_t loops = ReadInteger(r.Value(1));
+    const int32_t transparency = ReadInteger(r.Value(2));
+    const int32_t drawMethod = ReadInteger(r.Value(3));
     if (loops < 0 || transparency < 0 || transparency > 2 || drawMethod < 0 || drawMethod > 1)
-        return Fail(
+        return r.Fail(
             "\nERROR: One or more GIF options are not valid. Options Must be [# of loops (0 - "
             "2billion)][transparency type: 0, 1, or 2] [Draw method: 0, or 1]. - main()\n\n",
             11);
-    driver_.GifOutput = true;
-    job_.GifLoops = loops;
-    job_.TransparentType = transparency;
-    job_.DrawMethod = drawMethod;
+    r.Driver().GifOutput = true;
+    r.Job().GifLoops = loops;
+    r.Job().TransparentType = transparency;
+    r.Job().DrawMethod = drawMethod;
     return 0;
 }
 
-int OptionReader::ReadFourCC() {
-    const int i = Find("-hcd", "-HCD");
-    if (i == 0) return 0;
-    if (!HasValues(i, 1))
-        return Fail(
-            "\nERROR: FourCC option not specified for -hcd. Must be: [-hcd [FourCC]] - main()\n\n",
-            14);
-    const size_t length = std::strlen(Value(i));
-    if (length < 1 || length > 4)
-        return Fail(
-            "\nERROR: FourCC option must have 1 to 4 letters. Example: \"-hcd DIVX\" - main()\n\n",
-            13);
-    std::memset(job_.FourCC, ' ', 4);
-    std::memcpy(job_.FourCC, Value(i), length);
-    job_.FourCC[4] = '\0';
-    job_.HideCodecDialog = true;
+int ReadPixelFormat(OptionReader& r) {
+    const int32_t bits = ReadInteger(r.Value());
+    if (bits == 8)
+        r.Job().PixelFormat = pf8bit;
+    else if (bits == 24)
+        r.Job().PixelFormat = pf24bit;
+    else
+        r.Warn("\nWARNING: Specified pixel format is not valid. Using default.");
     return 0;
 }
 
-int OptionReader::CheckOutputFolder(bool create) {
-    if (create) {
-        ForceDirectories(job_.OutputFolder);
-        if (!DirectoryExists(job_.OutputFolder))
-            return Fail("\nERROR: Unable to force create output directory path. Please make sure "
-                        "the requested "
-                        "path is legal and that the disk is accessible. - main()\n\n",
-                        15);
+int ReadResizeMethod(OptionReader& r) {
+    const int32_t method = ReadInteger(r.Value());
+    if (method >= 1 && method <= 3)
+        r.Job().ResizeMethod = method;
+    else
+        r.Warn("\nWARNING: Specified resize method is not valid. Must be 1, 2, or 3. Using "
+               "default.");
+    return 0;
+}
+
+int ReadBackgroundColor(OptionReader& r) {
+    const int32_t red = ReadInteger(r.Value(1));
+    const int32_t green = ReadInteger(r.Value(2));
+    const int32_t blue = ReadInteger(r.Value(3));
+    auto inRange = [](int32_t v) { return v >= 0 && v <= 255; };
+    if (!inRange(red) || !inRange(green) || !inRange(blue)) {
+        r.Warn("\nWARNING: Specified background color is not valid. Must be r g b (0-255 "
+               "each). Using "
+               "default.");
         return 0;
     }
-    if (!DirectoryExists(job_.OutputFolder))
-        return Fail("\nERROR: Output directory path does not exist. Please create the path, or use "
-                    "the -fdir "
-                    "option to allow Vantrel to create the path for you. - main()\n\n",
-                    16);
+    r.Job().BackgroundColor[0] = static_cast<uint8_t>(blue);
+    r.Job().BackgroundColor[1] = static_cast<uint8_t>(green);
+    r.Job().BackgroundColor[2] = static_cast<uint8_t>(red);
+    return 0;
+}
+
+int ReadBackgroundFile(OptionReader& r) {
+    if (const int code = r.CopyValue(r.Job().BackgroundFile, PathSize); code != 0) return code;
+    r.Job().IncludeBackgroundImage = true;
+    return 0;
+}
+
+int ReadFourCC(OptionReader& r) {
+    const size_t length = std::strlen(r.Value());
+    if (length < 1 || length > 4)
+        return r.Fail(
+            "\nERROR: FourCC option must have 1 to 4 letters. Example: \"-hcd DIVX\" - main()\n\n",
+            13);
+    IMAGE_TO_VIDEO_CLASS& job = r.Job();
+    std::memset(job.FourCC, ' ', 4);
+    std::memcpy(job.FourCC, r.Value(), length);
+    job.FourCC[4] = '\0';
+    job.HideCodecDialog = true;
+    return 0;
+}
+
+int CreateOutputFolder(OptionReader& r) {
+    ForceDirectories(r.Job().OutputFolder);
+    if (!DirectoryExists(r.Job().OutputFolder))
+        return r.Fail("\nERROR: Unable to force create output directory path. Please make sure "
+                      "the requested "
+                      "path is legal and that the disk is accessible. - main()\n\n",
+                      15);
+    return 0;
+}
+
+int RequireOutputFolder(OptionReader& r) {
+    if (!DirectoryExists(r.Job().OutputFolder))
+        return r.Fail("\nERROR: Output directory path does not exist. Please create the path, or "
+                      "use the -fdir "
+                      "option to allow Vantrel to create the path for you. - main()\n\n",
+                      16);
+    return 0;
+}
+
+// The optional commands in the order they are read: a later row may overwrite what an
+// earlier one set, whatever the order on the command line.
+constexpr OptionRow OptionRows[] = {
+    {"-w", "-W", 1, "\nWARNING: No output width was specified. Using default.", 0,
+     [](OptionReader& r) {
+         r.Job().OutputWidth = ReadInteger(r.Value());
+         return 0;
+     }},
+    {"-h", "-H", 1, "\nWARNING: No output height was specified. Using default.", 0,
+     [](OptionReader& r) {
+         r.Job().OutputHeight = ReadInteger(r.Value());
+         return 0;
+     }},
+    {"-subf", "-SUBF", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().IncludeSubFolders = true;
+         return 0;
+     }},
+    {"-fps", "-FPS", 1, "\nWARNING: FPS was not specified. Using default.", 0, ReadFramesPerSecond},
+    {"-rt", "-RT", 1,
+     "\nWARNING: Number of times to repeat each frame was not specified. Using default.", 0,
+     ReadRepeatCount},
+    {"-ds", "-DS", 1, "\nWARNING: Seconds to display each frame was not specified. Using default.",
+     0, ReadDisplaySeconds},
+    {"-ia", "-IA", 1, "\nWARNING: Audio file was not specified. Thisoption will be ignored.", 0,
+     ReadAudioFile},
+    {"-gif", "-GIF", 3,
+     "\nERROR: GIF options not specified. Must be [# of loops] [transparency type: 0,1, or 2] "
+     "[Draw method: 0, or 1]. - main()\n\n",
+     12, ReadGifOptions},
+    {"-sf", "-SF", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().SortMode = 1;
+         return 0;
+     }},
+    {"-sb", "-SB", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().SortMode = 2;
+         return 0;
+     }},
+    {"-sd", "-SD", 1, "\nWARNING: Sort depth not specified. Using default.", 0,
+     [](OptionReader& r) {
+         r.Job().SortDepth = ReadInteger(r.Value());
+         return 0;
+     }},
+    {"-ar", "-AR", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().MaintainAspect = false;
+         return 0;
+     }},
+    {"-zi", "-ZI", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().FitSmallerPics = false;
+         return 0;
+     }},
+    {"-bsw", "-BSW", 1, "\nWARNING: Border size width % not specified. Using default.", 0,
+     [](OptionReader& r) {
+         r.Job().BorderSizeWidth = ReadReal(r.Value());
+         return 0;
+     }},
+    {"-bsh", "-BSH", 1, "\nWARNING: Border size height % not specified. Using default.", 0,
+     [](OptionReader& r) {
+         r.Job().BorderSizeHeight = ReadReal(r.Value());
+         return 0;
+     }},
+    {"-pf", "-PF", 1, "\nWARNING: Pixel format not specified. Using default.", 0, ReadPixelFormat},
+    {"-rm", "-RM", 1, "\nWARNING: Resize method not specified. Using default.", 0,
+     ReadResizeMethod},
+    {"-bgc", "-BGC", 3,
+     "\nWARNING: Background color not specified. Must be r g b (0-255 each). Using default.", 0,
+     ReadBackgroundColor},
+    {"-bgi", "-BGI", 1,
+     "\nWARNING: Background image file was not specified. This option will be ignored.", 0,
+     ReadBackgroundFile},
+    {"-of", "-OF", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().OpenOutputFile = true;
+         return 0;
+     }},
+    {"-co", "-CO", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().CancelOnAbortFile = true;
+         return 0;
+     }},
+    {"-hcd", "-HCD", 1,
+     "\nERROR: FourCC option not specified for -hcd. Must be: [-hcd [FourCC]] - main()\n\n", 14,
+     ReadFourCC},
+    {"-owp", "-OWP", 0, nullptr, 0,
+     [](OptionReader& r) {
+         r.Job().OverwriteProtection = true;
+         return 0;
+     }},
+    {"-fdir", "-FDIR", 0, nullptr, 0, CreateOutputFolder, RequireOutputFolder},
+    {"-sem", "-SEM", 1, "\nWARNING: No extension mask list was specified. Using default", 0,
+     [](OptionReader& r) {
+         return r.CopyValue(r.Job().MaskList, IMAGE_TO_VIDEO_CLASS::MaskListSize);
+     }},
+};
+
+int OptionReader::Read() {
+    for (const OptionRow& row : OptionRows) {
+        position_ = FindArgument(row.Lower, row.Upper, argc_, argv_);
+        int code = 0;
+        if (position_ == 0) {
+            if (row.Absent != nullptr) code = row.Absent(*this);
+        } else if (position_ + row.ValueCount >= argc_) {
+            if (row.MissingExit != 0) return Fail(row.Missing, row.MissingExit);
+            Warn(row.Missing);
+        } else {
+            code = row.Present(*this);
+        }
+        if (code != 0) return code;
+    }
     return 0;
 }
 
@@ -297,21 +342,22 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
     if (const int i = FindArgument("-lf", "-LF", argc, argv); i != 0) {
         if (i + 1 >= argc) {
             if (Driver.ShowErrorWindows)
-                ShowMessageWindow("ERROR: Please include a file name after the log command (i.e. "
+                ShowMessageWindow(ErrorCaption,
+                                  "ERROR: Please include a file name after the log command (i.e. "
                                   "[-lf Vntrl.log] or "
                                   "[-lf c:\\Vntrl.log])",
                                   mtError, mbOK);
             return 3;
         }
         auto report = [&Driver](const char* text) {
-            WriteOutput(Driver, text);
-            ShowErrorWindow(Driver, text);
+            ReportError(Driver, text, TReportOrder::TextThenWindow);
         };
         if (!FitsField(argv[i + 1], sizeof Driver.LogFile, argv[i], report)) return ExitTooLong;
         CopyField(Driver.LogFile, argv[i + 1]);
         if (!OpenLog(Driver)) {
             if (Driver.ShowErrorWindows)
                 ShowMessageWindow(
+                    ErrorCaption,
                     "ERROR: Unable to open log file for writing. Please make sure that the disk is "
                     "accessible.",
                     mtError, mbOK);
@@ -321,9 +367,8 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
     if (const int i = FindArgument("-mi", "-MI", argc, argv); i != 0) {
         Driver.MaxImages = i + 1 < argc ? ReadInteger(argv[i + 1]) : 0;
         if (Driver.MaxImages < 1) {
-            const char* text = "\nValue of -mi is not valid. - main()\n\n";
-            ShowErrorWindow(Driver, text);
-            WriteOutput(Driver, text);
+            ReportError(Driver, "\nValue of -mi is not valid. - main()\n\n",
+                        TReportOrder::WindowThenText);
             return 5;
         }
     }
@@ -333,7 +378,7 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
 std::string DeriveOutputFolder(const char* OutputFile, const std::string& CurrentFolder) {
     const std::string name(OutputFile, strnlen(OutputFile, IMAGE_TO_VIDEO_CLASS::PathFieldSize));
     std::string part;
-    const size_t separator = name.find_last_of("\\/");
+    const size_t separator = LastPathSeparator(name);
     if (separator != std::string::npos) {
         const bool driveRoot = (separator == 1 || separator == 2) &&
                                ((name.size() > 1 && name[1] == ':') || name.rfind("\\\\", 0) == 0);
@@ -343,23 +388,21 @@ std::string DeriveOutputFolder(const char* OutputFile, const std::string& Curren
     std::string folder;
     if (part.empty()) {
         folder = CurrentFolder;
-    } else if (!IsSeparator(part[0]) &&
-               (part.size() < 2 || (part[1] != ':' && !IsSeparator(part[1])))) {
+    } else if (!IsPathSeparator(part[0]) &&
+               (part.size() < 2 || (part[1] != ':' && !IsPathSeparator(part[1])))) {
         folder = CurrentFolder + "/" + part;
     } else {
         folder = part;
     }
-    if (folder.size() >= 2 && folder[1] == ':' && (folder.size() < 3 || !IsSeparator(folder[2])))
+    if (folder.size() >= 2 && folder[1] == ':' &&
+        (folder.size() < 3 || !IsPathSeparator(folder[2])))
         folder = folder.substr(0, 2) + "\\" + folder.substr(2);
     return folder;
 }
 
 int ReadRequiredCommands(DRIVER_STATE&, IMAGE_TO_VIDEO_CLASS& Job, int argc, char** argv) {
     constexpr size_t PathSize = IMAGE_TO_VIDEO_CLASS::PathFieldSize;
-    auto fail = [&Job](const char* text) {
-        Job.WriteOutput(text);
-        Job.ShowErrorWindow(text);
-    };
+    auto fail = [&Job](const char* text) { Job.ReportError(text, TReportOrder::TextThenWindow); };
     const char* noInput =
         "\nERROR: No image input was specified. Pleasespecify an input. - main()\n\n";
     if (const int i = FindArgument("/p", "/P", argc, argv); i != 0) {
@@ -380,10 +423,9 @@ int ReadRequiredCommands(DRIVER_STATE&, IMAGE_TO_VIDEO_CLASS& Job, int argc, cha
         Job.UseListFile = true;
     }
     if (argc < 4) {
-        const char* text =
-            "\nNo output file name was specified. Pleasespecify an output file name. - main()\n\n";
-        Job.ShowErrorWindow(text);
-        Job.WriteOutput(text);
+        Job.ReportError(
+            "\nNo output file name was specified. Pleasespecify an output file name. - main()\n\n",
+            TReportOrder::WindowThenText);
         return 10;
     }
     if (!FitsField(argv[3], PathSize, "the output name", fail)) return ExitTooLong;

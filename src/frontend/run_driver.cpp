@@ -1,17 +1,16 @@
 #include "frontend/run_driver.h"
 
 #include <cstring>
-#include <new>
 
 #include "frontend/driver_reporting.h"
 #include "frontend/help_screen.h"
 #include "frontend/options.h"
+#include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
-#include "platform/classes/exception.h"
 #include "platform/classes/format.h"
 #include "platform/system/clock.h"
 #include "platform/system/console.h"
-#include "platform/system/message_window.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ void ExitCountdown() {
 }
 
 bool IsHelpRequest(const char* argument) {
-    for (const char* word : {"help", "HELP", "/?", "?"})
+    for (const char* word : {"help", "HELP", "/?", "?", "--help"})
         if (std::strcmp(argument, word) == 0) return true;
     return false;
 }
@@ -39,7 +38,7 @@ void ComputeProgramFolder(DRIVER_STATE& Driver, const char* programPath) {
     std::strncpy(path, programPath, sizeof path - 1);
     const char* separator = nullptr;
     for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/') separator = p;
+        if (IsPathSeparator(*p)) separator = p;
     if (separator == nullptr) {
         Driver.ProgramFolder[0] = '\0';
         return;
@@ -63,30 +62,15 @@ class Run {
         Cleanup(driver_, job_);
         return code;
     }
-    // The handler of a guarded stretch: the exception window, the message on the console,
-    // then the stretch's own text.
-    int Guarded(const char* message, const char* ownText, bool textFirst, int code) {
-        if (driver_.ShowErrorWindows) ShowExceptionWindow(Exception(message));
-        ConsoleWrite("\nERROR: ");
-        ConsoleWrite(message);
-        if (textFirst) {
-            WriteOutput(driver_, ownText);
-            ShowErrorWindow(driver_, ownText);
-        } else {
-            ShowErrorWindow(driver_, ownText);
-            WriteOutput(driver_, ownText);
-        }
-        return Abort(code);
-    }
+    // A guarded stretch: an exception leaving it is reported (the exception window, the
+    // message on the console), then the stretch's own text in its order, and the run ends
+    // with Code.
     template <typename Stretch>
-    int Guard(const char* ownText, bool textFirst, int code, Stretch stretch) {
-        try {
-            return stretch();
-        } catch (const Exception& e) {
-            return Guarded(e.Message.c_str(), ownText, textFirst, code);
-        } catch (const std::bad_alloc&) {
-            return Guarded("Out of memory", ownText, textFirst, code);
-        }
+    int Guard(const char* ownText, TReportOrder order, int code, Stretch stretch) {
+        return RunGuarded(driver_.ShowErrorWindows, stretch, [&] {
+            ReportError(driver_, ownText, order);
+            return Abort(code);
+        });
     }
 
     int InitializeJob();
@@ -117,6 +101,11 @@ int Run::Execute() {
         ConsoleFlush();
         return 0;
     }
+    if (std::strcmp(argv_[1], "--version") == 0) {
+        ConsoleWrite(Format("Vantrel_CL %s\n", VersionText));
+        ConsoleFlush();
+        return 0;
+    }
     ComputeProgramFolder(driver_, argv_[0]);
 
     const int startup = ReadStartupOptions(driver_, argc_, argv_);
@@ -128,10 +117,12 @@ int Run::Execute() {
     }
     if (startup != 0) return Abort(startup);
 
-    if (const int result = Guard(AllocationText, true, 7, [this] { return InitializeJob(); });
+    if (const int result = Guard(AllocationText, TReportOrder::TextThenWindow, 7,
+                                 [this] { return InitializeJob(); });
         result != 0)
         return result;
-    if (const int result = Guard(CommandsText, false, 17, [this] { return ReadCommands(); });
+    if (const int result = Guard(CommandsText, TReportOrder::WindowThenText, 17,
+                                 [this] { return ReadCommands(); });
         result != 0)
         return result;
 
@@ -145,7 +136,9 @@ int Run::Execute() {
         WriteOutput(driver_, "\n\nAborted per user request.");
         return Abort(ExitAborted);
     }
-    if (const int result = Guard(OutputText, false, 2, [this] { return Compile(); }); result != 0)
+    if (const int result =
+            Guard(OutputText, TReportOrder::WindowThenText, 2, [this] { return Compile(); });
+        result != 0)
         return result;
 
     if (job_.WarningCount == 0) {
@@ -161,8 +154,7 @@ int Run::Execute() {
 int Run::InitializeJob() {
     WriteOutput(driver_, "\nInitializing video class...");
     if (!job_.Initialize(driver_.MaxImages, driver_.LogStream)) {
-        WriteOutput(driver_, AllocationText);
-        ShowErrorWindow(driver_, AllocationText);
+        ReportError(driver_, AllocationText, TReportOrder::TextThenWindow);
         return Abort(7);
     }
     WriteOutput(driver_, "\nVideo class initialized.\n");

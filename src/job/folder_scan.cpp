@@ -8,7 +8,9 @@
 #include "job/image_to_video_class.h"
 #include "platform/classes/exception.h"
 #include "platform/classes/format.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/folder_enumeration.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
@@ -16,14 +18,6 @@ constexpr int ScanDone = 0;
 constexpr int ScanFailed = 1;
 constexpr int ScanAborted = -1;
 constexpr int ScanListFull = -100;
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EndsWithSeparator(const std::string& path) {
-    return !path.empty() && (path.back() == '\\' || path.back() == '/');
-}
 
 // The folders being scanned, from the top one down to the current one, by device and
 // inode, so that a symbolic link leading back up is not followed round in a circle.
@@ -65,7 +59,7 @@ int FolderScan::Scan(const std::string& folder) {
     FolderIdentity identity{};
     if (Identify(folder, identity)) ancestors_.push_back(identity);
 
-    const std::string prefix = EndsWithSeparator(folder) ? folder : folder + "/";
+    const std::string prefix = EndsWithPathSeparator(folder) ? folder : folder + "/";
     TFolderEntry entry;
     for (;;) {
         const TFolderEnumeration::TResult next = enumeration.Next(entry);
@@ -141,13 +135,13 @@ bool IMAGE_TO_VIDEO_CLASS::MaskInList(const char* Mask) {
     if (length == 0) return false;
     size_t matched = 0;
     for (const char* p = MaskList; *p != '\0'; ++p) {
-        const char c = Lower(*p);
-        if (c == Lower(Mask[matched])) {
+        const char c = ToLowerAscii(*p);
+        if (c == ToLowerAscii(Mask[matched])) {
             if (++matched == length) return true;
             continue;
         }
         matched = 0;
-        if (c == Lower(Mask[0])) {
+        if (c == ToLowerAscii(Mask[0])) {
             matched = 1;
             if (length == 1) return true;
         }
@@ -171,8 +165,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromDir(const char* Folder) {
         if (result == ScanFailed) {
             const char* text = "\n\nERROR: Error occured while searching for files. - "
                                "IMAGE_TO_VIDEO_CLASS::AddImagesFromDir()\n\n";
-            WriteOutput(text);
-            ShowErrorWindow(text);
+            ReportError(text, TReportOrder::TextThenWindow);
             return 2;
         }
         if (result == ScanAborted) return -1;
@@ -184,8 +177,7 @@ int IMAGE_TO_VIDEO_CLASS::AddImagesFromDir(const char* Folder) {
     auto failed = [this] {
         const char* text = "\nERROR: Error occured while loading images from folder. - "
                            "IMAGE_TO_VIDEO_CLASS::AddImagesFromDir()\n\n";
-        WriteOutput(text);
-        ShowErrorWindow(text);
+        ReportError(text, TReportOrder::TextThenWindow);
         return 1;
     };
     return RunGuarded(*this, scan, failed);

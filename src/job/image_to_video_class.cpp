@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "job/reporting.h"
-#include "platform/classes/exception.h"
 #include "platform/graphics/picture.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
-#include "platform/system/message_window.h"
 
 namespace {
 
@@ -108,8 +106,6 @@ void IMAGE_TO_VIDEO_CLASS::WriteProgress(const char* LogLine, const char* Consol
     ConsoleWrite("\r");
 }
 
-void IMAGE_TO_VIDEO_CLASS::ReportException(const Exception& E) {
-    if (ShowErrorWindows) ShowExceptionWindow(E);
-    ConsoleWrite("\nERROR: ");
-    ConsoleWrite(E.Message);
+void IMAGE_TO_VIDEO_CLASS::ReportError(const char* Text, TReportOrder Order) {
+    ReportErrorWith(Text, Order, LogOpen, LogStream, ShowErrorWindows);
 }

@@ -6,15 +6,17 @@
 
 #include "job/image_list_class.h"
 #include "job/path_list_storage.h"
+#include "job/reporting.h"
 #include "platform/imaging/pixel_types.h"
 
-class Exception;
 class TBitmap;
 class TImage;
 
 // The conversion job: every setting of the run, the path list and the run's counters.
 // Operations return 0 on success, -1 when the abort marker stopped them, or their own
-// positive failure code after reporting their own error.
+// positive failure code after reporting their own error. Each group of operations below
+// names the files that define it: the job's own in job/, the others in the folder of the
+// subsystem they belong to.
 class IMAGE_TO_VIDEO_CLASS {
   public:
     static constexpr int PathFieldSize = 1024;
@@ -70,6 +72,7 @@ class IMAGE_TO_VIDEO_CLASS {
     IMAGE_TO_VIDEO_CLASS(const IMAGE_TO_VIDEO_CLASS&) = delete;
     IMAGE_TO_VIDEO_CLASS& operator=(const IMAGE_TO_VIDEO_CLASS&) = delete;
 
+    // Settings and dispatch: job/image_to_video_class.cpp.
     void SetDefaults();
     // Resets every setting and allocates a list of Capacity entries; false when the
     // capacity is below 1 or the list cannot be allocated.
@@ -78,18 +81,19 @@ class IMAGE_TO_VIDEO_CLASS {
     int AddImages();
     int SortList(int First, int End);
 
-    // Reporting (console, log, error windows) and the abort marker.
+    // Reporting (console, log, error windows) and the abort marker:
+    // job/image_to_video_class.cpp, on the routines in job/reporting.h.
     void WriteOutput(const char* Text);
     void ShowErrorWindow(const char* Text);
     bool AbortFileExists();
     // A progress step: LogLine to the log only (when open), ConsoleText and a carriage
     // return to the console only.
     void WriteProgress(const char* LogLine, const char* ConsoleText);
-    // The first half of every exception handler: the standard exception window (when
-    // windows are shown) and "\nERROR: " with the message on the console.
-    void ReportException(const Exception& E);
+    // An operation's own error text: WriteOutput and ShowErrorWindow in Order.
+    void ReportError(const char* Text, TReportOrder Order);
 
-    // Gathering and ordering the pictures.
+    // Gathering and ordering the pictures: the list file in job/list_file_reader.cpp, the
+    // folder scan in job/folder_scan.cpp, the sort in job/path_sort.cpp.
     int AddImagesFromFile(const char* FileName);
     int AddImagesFromDir(const char* Folder);
     // Scans Folder (and, with IncludeSubFolders, every folder below it) into the list;
@@ -100,7 +104,8 @@ class IMAGE_TO_VIDEO_CLASS {
     int SortListForward(int First, int End);
     int SortListBackward(int First, int End);
 
-    // Frames and output.
+    // Frames: frames/load_image.cpp, frames/get_aspected_image.cpp,
+    // frames/resize_bilinear.cpp and frames/resize_smooth.cpp.
     int LoadImage(TImage* Holder, const char* FileName);
     // Composes one output frame in Target's bitmap: FrameWidth x FrameHeight in the
     // background colour, the background picture stretched over it, the picture of Source
@@ -116,6 +121,8 @@ class IMAGE_TO_VIDEO_CLASS {
     // All of Source resampled into all of Target, both 24-bit, with 15-bit fixed-point
     // weights of four neighbours. Returns 0.
     int ResizeSmooth(TBitmap* Source, TBitmap* Target);
+
+    // Output: avi/compile_avi.cpp and gif/compile/compile_gif.cpp.
     int CompileAVI();
     int CompileGIF();
 };

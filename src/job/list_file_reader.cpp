@@ -6,6 +6,7 @@
 #include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
+#include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
 
 namespace {
@@ -58,9 +59,9 @@ bool ReadCount(std::FILE* file, int& count) {
     while (c == ' ' || (c >= '\t' && c <= '\r'));
     const bool negative = c == '-';
     if (c == '+' || c == '-') c = std::getc(file);
-    if (c < '0' || c > '9') return false;
+    if (!IsAsciiDigit(static_cast<char>(c))) return false;
     long long value = 0;
-    for (; c >= '0' && c <= '9'; c = std::getc(file))
+    for (; IsAsciiDigit(static_cast<char>(c)); c = std::getc(file))
         value = std::min(value * 10 + (c - '0'), 1LL << 31);
     if (c != EOF) std::ungetc(c, file);
     count =
@@ -81,124 +82,180 @@ std::string ReadPath(std::FILE* file, int& read) {
     return path;
 }
 
+constexpr const char* Operation = " - IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n";
+
+// One reading of a list file into the job's path list.
+class ListFileRead {
+  public:
+    ListFileRead(IMAGE_TO_VIDEO_CLASS& job, const char* fileName)
+        : job_(job), fileName_(fileName) {}
+
+    // The whole read: 0 done, -1 aborted, or the failure code after its report.
+    int Run();
+    void Close() { file_.reset(); }
+
+  private:
+    void Report(const std::string& text, TReportOrder order) {
+        job_.ReportError((text + Operation).c_str(), order);
+    }
+
+    int Open();
+    int ReadEntryCount();
+    int ReadEntries();
+    int FindEntry();
+    int TakeEntry(int index, bool& listFull);
+    int Summarize();
+
+    IMAGE_TO_VIDEO_CLASS& job_;
+    const char* fileName_;
+    ListFile file_;
+    int count_ = 0;
+    int loaded_ = 0;
+    int warnings_ = 0;
+};
+
+int ListFileRead::Run() {
+    job_.WriteOutput(Format("\nLoading image paths from file: %s...\n", fileName_).c_str());
+    if (const int result = Open(); result != 0) return result;
+    if (const int result = ReadEntryCount(); result != 0) return result;
+    if (const int result = ReadEntries(); result != 0) return result;
+    Close();
+    return Summarize();
+}
+
+int ListFileRead::Open() {
+    if (!FileExists(fileName_)) {
+        Report("\nERROR: The specified input file does not exist.", TReportOrder::WindowThenText);
+        return 2;
+    }
+    file_.reset(std::fopen(fileName_, "r"));
+    if (!file_) {
+        Report("\nERROR: Unable to open input file. Please make sure that the file is accessible "
+               "and that no other programs are using it.",
+               TReportOrder::WindowThenText);
+        return 3;
+    }
+    return 0;
+}
+
+int ListFileRead::ReadEntryCount() {
+    if (!ReadCount(file_.get(), count_) || count_ < 1) {
+        Report("\nERROR: The number of image paths to load is not valid.",
+               TReportOrder::WindowThenText);
+        return 4;
+    }
+    return 0;
+}
+
+// Every entry the count announces, with the abort marker polled every 100 entries; ends
+// early when the list is full.
+int ListFileRead::ReadEntries() {
+    for (int i = 0; i < count_; ++i) {
+        if (i % 100 == 0 && job_.AbortFileExists()) {
+            job_.WriteOutput("\n\nAborted per user request.");
+            return -1;
+        }
+        if (const int result = FindEntry(); result != 0) return result;
+        bool listFull = false;
+        if (const int result = TakeEntry(i, listFull); result != 0) return result;
+        if (listFull) break;
+    }
+    return 0;
+}
+
+// Reads up to the quote that opens the next entry.
+int ListFileRead::FindEntry() {
+    switch (FindOpeningQuote(file_.get())) {
+    case QuoteSearch::Found:
+        return 0;
+    case QuoteSearch::OpenComment:
+        Report("\nERROR: Ending comment marker \"*/\" was not found in the input file. End of file "
+               "reached.",
+               TReportOrder::TextThenWindow);
+        return 5;
+    case QuoteSearch::EndOfFile:
+        Report("\nERROR: Input file ended unexpectedly. Read cancelled.",
+               TReportOrder::TextThenWindow);
+        return 6;
+    case QuoteSearch::TooFar:
+        break;
+    }
+    Report("\nERROR: 30,000 characters were scanned without finding double quotes. File read "
+           "cancelled. finding an image path.",
+           TReportOrder::TextThenWindow);
+    return 7;
+}
+
+// Reads the path of entry Index and adds it to the list when the file exists; ListFull
+// tells when the list has no room left.
+int ListFileRead::TakeEntry(int index, bool& listFull) {
+    int taken = 0;
+    const std::string path = ReadPath(file_.get(), taken);
+    job_.WriteProgress(
+        Format("\nLoaded file path %d of %d: %s", index + 1, count_, path.c_str()).c_str(),
+        Format("Loading file path %d of %d...", index + 1, count_).c_str());
+    if (taken >= PathReadLimit) {
+        Report("\nERROR: A file path in the input list exceeds the maximum path limit for this "
+               "program of 1000 characters.",
+               TReportOrder::WindowThenText);
+        return 7;
+    }
+    if (!FileExists(path.c_str())) {
+        job_.WriteOutput(Format("\nWARNING: file \"%s\" does not exist. File skipped. - "
+                                "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n",
+                                path.c_str())
+                             .c_str());
+        ++warnings_;
+        return 0;
+    }
+    std::snprintf(job_.ImageList[job_.ImageCount].Path, IMAGE_LIST_CLASS::PathCapacity, "%s",
+                  path.c_str());
+    ++loaded_;
+    ++job_.ImageCount;
+    if (job_.ImageCount >= job_.ListCapacity) {
+        job_.WriteOutput(
+            Format("\nWARNING: The number of image paths loaded has reached it's allocated limit "
+                   "of %d.\nThe rest of the image paths in the input file will be ignored.\nSee "
+                   "the help command for instructions on changing this limit. - "
+                   "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n",
+                   job_.ListCapacity)
+                .c_str());
+        ++warnings_;
+        listFull = true;
+    }
+    return 0;
+}
+
+// The count of paths loaded and of warnings; an error when none was loaded.
+int ListFileRead::Summarize() {
+    if (warnings_ == 0) {
+        job_.WriteOutput(Format("\n\n%d image paths loaded from file.\n", loaded_).c_str());
+    } else {
+        job_.WriteOutput(Format("\n\n%d image paths loaded from file. There were %d warnings.\n",
+                                loaded_, warnings_)
+                             .c_str());
+        job_.WarningCount += warnings_;
+    }
+    if (loaded_ == 0) {
+        Report("\n\nERROR: Zero image paths were added to the list.All picture file paths are "
+               "invalid.",
+               TReportOrder::WindowThenText);
+        return 8;
+    }
+    return 0;
+}
+
 } // namespace
 
 int IMAGE_TO_VIDEO_CLASS::AddImagesFromFile(const char* FileName) {
-    ListFile file;
-    auto windowAndText = [this](const char* text) {
-        ShowErrorWindow(text);
-        WriteOutput(text);
-    };
-    auto textAndWindow = [this](const char* text) {
-        WriteOutput(text);
-        ShowErrorWindow(text);
-    };
-    auto read = [&]() -> int {
-        WriteOutput(Format("\nLoading image paths from file: %s...\n", FileName).c_str());
-        if (!FileExists(FileName)) {
-            windowAndText("\nERROR: The specified input file does not exist. - "
-                          "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-            return 2;
-        }
-        file.reset(std::fopen(FileName, "r"));
-        if (!file) {
-            windowAndText(
-                "\nERROR: Unable to open input file. Please make sure that the file is accessible "
-                "and that "
-                "no other programs are using it. - IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-            return 3;
-        }
-        int count = 0;
-        if (!ReadCount(file.get(), count) || count < 1) {
-            windowAndText("\nERROR: The number of image paths to load is not valid. - "
-                          "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-            return 4;
-        }
-        int loaded = 0;
-        int warnings = 0;
-        for (int i = 0; i < count; ++i) {
-            if (i % 100 == 0 && AbortFileExists()) {
-                WriteOutput("\n\nAborted per user request.");
-                return -1;
-            }
-            switch (FindOpeningQuote(file.get())) {
-            case QuoteSearch::Found:
-                break;
-            case QuoteSearch::OpenComment:
-                textAndWindow("\nERROR: Ending comment marker \"*/\" was not found in the input "
-                              "file. End of file "
-                              "reached. - IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-                return 5;
-            case QuoteSearch::EndOfFile:
-                textAndWindow("\nERROR: Input file ended unexpectedly. Read cancelled. - "
-                              "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-                return 6;
-            case QuoteSearch::TooFar:
-                textAndWindow("\nERROR: 30,000 characters were scanned without finding double "
-                              "quotes. File read "
-                              "cancelled. finding an image path. - "
-                              "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-                return 7;
-            }
-            int taken = 0;
-            const std::string path = ReadPath(file.get(), taken);
-            WriteProgress(
-                Format("\nLoaded file path %d of %d: %s", i + 1, count, path.c_str()).c_str(),
-                Format("Loading file path %d of %d...", i + 1, count).c_str());
-            if (taken >= PathReadLimit) {
-                windowAndText(
-                    "\nERROR: A file path in the input list exceeds the maximum path limit for "
-                    "this "
-                    "program of 1000 characters. - IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-                return 7;
-            }
-            if (!FileExists(path.c_str())) {
-                WriteOutput(Format("\nWARNING: file \"%s\" does not exist. File skipped. - "
-                                   "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n",
-                                   path.c_str())
-                                .c_str());
-                ++warnings;
-                continue;
-            }
-            std::snprintf(ImageList[ImageCount].Path, IMAGE_LIST_CLASS::PathCapacity, "%s",
-                          path.c_str());
-            ++loaded;
-            ++ImageCount;
-            if (ImageCount >= ListCapacity) {
-                WriteOutput(Format("\nWARNING: The number of image paths loaded has reached it's "
-                                   "allocated limit "
-                                   "of %d.\nThe rest of the image paths in the input file will be "
-                                   "ignored.\nSee the "
-                                   "help command for instructions on changing this limit. - "
-                                   "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n",
-                                   ListCapacity)
-                                .c_str());
-                ++warnings;
-                break;
-            }
-        }
-        file.reset();
-        if (warnings == 0) {
-            WriteOutput(Format("\n\n%d image paths loaded from file.\n", loaded).c_str());
-        } else {
-            WriteOutput(Format("\n\n%d image paths loaded from file. There were %d warnings.\n",
-                               loaded, warnings)
-                            .c_str());
-            WarningCount += warnings;
-        }
-        if (loaded == 0) {
-            windowAndText("\n\nERROR: Zero image paths were added to the list.All picture file "
-                          "paths are invalid. - "
-                          "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-            return 8;
-        }
-        return 0;
-    };
-    auto failed = [&] {
-        file.reset();
-        windowAndText("\nError occured while loading images from file. - "
-                      "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n");
-        return 1;
-    };
-    return RunGuarded(*this, read, failed);
+    ListFileRead read(*this, FileName);
+    return RunGuarded(
+        *this, [&] { return read.Run(); },
+        [&] {
+            read.Close();
+            ReportError("\nError occured while loading images from file. - "
+                        "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n\n",
+                        TReportOrder::WindowThenText);
+            return 1;
+        });
 }

@@ -6,7 +6,6 @@
 int ReportNotBuilt(IMAGE_TO_VIDEO_CLASS& Job, const char* What, const char* Operation) {
     const std::string text =
         Format("\nERROR: %s is not available in this build. - %s\n\n", What, Operation);
-    Job.WriteOutput(text.c_str());
-    Job.ShowErrorWindow(text.c_str());
+    Job.ReportError(text.c_str(), TReportOrder::TextThenWindow);
     return 1;
 }

@@ -48,8 +48,7 @@ int GuardedSort(IMAGE_TO_VIDEO_CLASS& job, int first, int end, bool forward) {
                                      "IMAGE_TO_VIDEO_CLASS::SortListForward()\n\n"
                                    : "\nError occured while sorting images. - "
                                      "IMAGE_TO_VIDEO_CLASS::SortListBackward()\n\n";
-        job.ShowErrorWindow(text);
-        job.WriteOutput(text);
+        job.ReportError(text, TReportOrder::WindowThenText);
         return 1;
     };
     return RunGuarded(

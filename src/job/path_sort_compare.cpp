@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "platform/system/ascii_text.h"
 
-bool IsDigit(char c) {
-    return static_cast<unsigned char>(c - '0') < 10;
-}
+namespace {
 
 long double RunValue(const char* run, size_t length) {
     char text[1025];
@@ -46,10 +44,7 @@ std::string SortKey(std::string_view Path, int Depth) {
         part = Path;
     else if (Depth > 0)
         part = Path.substr(Path.size() - static_cast<size_t>(Depth));
-    std::string key(part);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return LowerCaseAscii(part);
 }
 
 bool CandidateWins(std::string_view A, std::string_view B, bool Forward) {
@@ -61,12 +56,12 @@ bool CandidateWins(std::string_view A, std::string_view B, bool Forward) {
     while (k < la && k < lb) {
         char ca = a[k];
         char cb = b[k];
-        if (IsDigit(ca) && IsDigit(cb)) {
+        if (IsAsciiDigit(ca) && IsAsciiDigit(cb)) {
             size_t endA = k + 1;
             size_t endB = k + 1;
-            while (endA < la && IsDigit(a[endA]))
+            while (endA < la && IsAsciiDigit(a[endA]))
                 ++endA;
-            while (endB < lb && IsDigit(b[endB]))
+            while (endB < lb && IsAsciiDigit(b[endB]))
                 ++endB;
             const int order = CompareRunValues(a + k, endA - k, b + k, endB - k);
             if (order != 0) return Forward ? order > 0 : order < 0;

@@ -8,15 +8,12 @@
 #include <tuple>
 
 #include "job/path_sort_compare.h"
+#include "platform/system/ascii_text.h"
 
 namespace {
 
 constexpr size_t NoPosition = std::numeric_limits<size_t>::max();
 constexpr size_t ExactRunDigits = 19;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 struct DigitRun {
     size_t start;
@@ -39,12 +36,12 @@ bool SelectionOrder::ComparisonIsConsistent() const {
     std::vector<DigitRun> runs;
     for (const std::string& key : keys_) {
         for (size_t k = 0; k < key.size();) {
-            if (!IsDigit(key[k])) {
+            if (!IsAsciiDigit(key[k])) {
                 ++k;
                 continue;
             }
             size_t end = k;
-            while (end < key.size() && IsDigit(key[end]))
+            while (end < key.size() && IsAsciiDigit(key[end]))
                 ++end;
             std::string_view run(key.data() + k, end - k);
             const std::string_view significant =

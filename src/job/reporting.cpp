@@ -25,7 +25,14 @@ void ShowErrorWindowWith(const char* Text, bool LogOpen, bool ShowWindows) {
     } else {
         window = Format("%s\nSee output for details.", Text);
     }
-    if (ShowWindows) ShowMessageWindow(window, mtError, mbOK);
+    if (ShowWindows) ShowMessageWindow(ErrorCaption, window, mtError, mbOK);
+}
+
+void ReportErrorWith(const char* Text, TReportOrder Order, bool LogOpen, std::FILE* Log,
+                     bool ShowWindows) {
+    if (Order == TReportOrder::WindowThenText) ShowErrorWindowWith(Text, LogOpen, ShowWindows);
+    WriteOutputTo(Text, LogOpen, Log);
+    if (Order == TReportOrder::TextThenWindow) ShowErrorWindowWith(Text, LogOpen, ShowWindows);
 }
 
 std::string AbortMarkerPath(const char* Folder, const char* Name) {

@@ -310,15 +310,53 @@ TEST_F(AviCompile, AnUnreadablePictureEndsTheCompileAfterTheFramesBeforeIt) {
     EXPECT_EQ(DecodedFrames(out), pictures[0].bgr + pictures[1].bgr);
 }
 
+// Memory that runs out while a picture is read reaches the picture loader's boundary as
+// the standard library's exception and is reported there like a platform error.
+TEST_F(AviCompile, MemoryRunningOutWhileReadingAPictureIsReported) {
+#ifdef VNTRL_SANITIZED
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#else
+    // An 8-bit run-length BMP of 16000 x 16000 pixels in a few bytes: its pixels need
+    // 256 MB, more than the run may have.
+    std::string bmp = "BM";
+    auto put = [&bmp](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(14 + 40 + 2, 4);
+    put(0, 4);
+    put(14 + 40, 4);
+    for (const auto& [value, bytes] : std::vector<std::pair<uint32_t, int>>{
+             {40, 4}, {16000, 4}, {16000, 4}, {1, 2}, {8, 2}, {1, 4}, {2, 4}, {0, 16}})
+        put(value, bytes);
+    bmp += std::string("\x00\x01", 2); // end of the picture
+    WriteFile(temp / "pics/big.bmp", bmp);
+    const ToolResult run = RunTool(
+        {"/p", "pics", "out.avi", "-hew", "-w", "8", "-h", "8", "-hcd", "DIB", "-lf", "run.log"},
+        temp.Path(), 60, 192L << 20);
+    log = ReadFile(temp / "run.log");
+    EXPECT_EQ(run.ExitCode, 21) << run.Out << run.Err;
+    const std::string failure = "\nERROR: Unable to load image file \"pics/big.bmp\". - "
+                                "IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n";
+    EXPECT_NE(run.Out.find("\nERROR: Out of memory\nSee log file for details." + failure),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(log.find(failure), std::string::npos) << log;
+    EXPECT_EQ(log.find("Out of memory"), std::string::npos)
+        << "the exception's text is console only";
+    EXPECT_TRUE(log.ends_with(expected::ExitAborted)) << log;
+#endif
+}
+
 // A write the file cannot take (here past the size the system allows this run) is
 // refused; the frames before it still form a complete file and the run ends with a
 // warning instead of success.
 TEST_F(AviCompile, FramesTheFileCannotTakeAreCountedAndWarnedOf) {
     const std::vector<Picture> pictures = MakePictures(2, 64, 48);
     const long frameChunk = 8 + 64 * 48 * 3;
-    const ToolResult run = RunTool({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-rt",
-                                    "10", "-lf", "run.log"},
-                                   temp.Path(), 60, 0, 8192 + 12 + 14 * frameChunk + 8 + 16 * 14);
+    const ToolResult run = RunTool(
+        {"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-rt", "10", "-lf", "run.log"},
+        temp.Path(), 60, 0, 8192 + 12 + 14 * frameChunk + 8 + 16 * 14);
     log = ReadFile(temp / "run.log");
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     EXPECT_NE(log.find("\nWARNING: 6 frames could not be written to the AVI file. - "

@@ -24,14 +24,33 @@ std::string HelpScreen() {
 } // namespace
 
 TEST_F(CommandLine, HelpWordsPrintTheHelpScreenOnly) {
-    for (const Args& args : {Args{"HELP"}, Args{"help"}, Args{"?"}, Args{"/?"},
-                             Args{"?", "/p", "x", "y.avi", "-lf", "l"}}) {
+    for (const Args& args : {Args{"HELP"}, Args{"help"}, Args{"?"}, Args{"/?"}, Args{"--help"},
+                             Args{"?", "/p", "x", "y.avi", "-lf", "l"},
+                             Args{"--help", "/p", "x", "y.avi", "-lf", "l"}}) {
         const ToolResult run = Run(args);
         EXPECT_EQ(run.ExitCode, 0) << args[0];
         EXPECT_EQ(run.Out, HelpScreen()) << args[0];
         EXPECT_EQ(run.Err, "");
     }
     EXPECT_FALSE(PathExists(temp / "l")) << "nothing after the help word is read";
+}
+
+TEST_F(CommandLine, VersionPrintsOneLineOnly) {
+    for (const Args& args : {Args{"--version"}, Args{"--version", "/p", "x", "y.avi", "-lf", "l"}}) {
+        const ToolResult run = Run(args);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Out, "Vantrel_CL Version 1.0.0.0\n");
+        EXPECT_EQ(run.Err, "");
+    }
+    EXPECT_FALSE(PathExists(temp / "l")) << "nothing after --version is read";
+}
+
+TEST_F(CommandLine, LongOptionsAnywhereButFirstAreOrdinaryArguments) {
+    // Only the first argument is a help or version word; elsewhere they are ignored like
+    // any unknown argument.
+    const ToolResult run = Run({"/p", "missing", "out.avi", "--version", "--help", "-hew"});
+    EXPECT_EQ(run.ExitCode, 18);
+    EXPECT_EQ(run.Out.find("Vantrel_CL Version"), std::string::npos);
 }
 
 TEST_F(CommandLine, RequiredCommandErrors) {

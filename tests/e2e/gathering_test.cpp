@@ -265,7 +265,7 @@ TEST_F(Gathering, ListFileResultCodes) {
             << run.Out.substr(run.Out.size() - 300);
     }
     // Within the limits the same shapes are accepted.
-    for (const std::string& text : {"1" + std::string(29999, ' ') + "\"a.jpg\"",
+    for (const std::string& text : {std::string("1").append(29999, ' ').append("\"a.jpg\""),
                                     "1 \"" + path1021 + "\"", "2 \"" + path1021 + "\" \"a.jpg\""}) {
         RunPastGathering({"/t", ListFile(text), "out.avi"});
     }

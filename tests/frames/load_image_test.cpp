@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 
 #include "frames/frame_fixtures.h"
 #include "job/image_to_video_class.h"
@@ -9,6 +11,8 @@
 #include "platform/graphics/jpeg_image.h"
 #include "platform/graphics/picture.h"
 #include "platform/picture_fixtures.h"
+#include "platform/system/ascii_text.h"
+#include "support/window_recorder.h"
 
 namespace {
 
@@ -36,13 +40,8 @@ class LoadImageTest : public testing::Test {
         WriteFileBytes(path, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
         return path;
     }
-    static std::string Lower(std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    }
     std::string LoadFailure(const std::string& Path) {
-        return "\nERROR: Unable to load image file \"" + Lower(Path) +
+        return "\nERROR: Unable to load image file \"" + LowerCaseAscii(Path) +
                "\". - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n";
     }
 
@@ -150,6 +149,36 @@ TEST_F(LoadImageTest, GIFPicturesAreRefusedUntilTheirKindIsRegistered) {
     const std::string path = PlaceBytes("a.gif", "GIF89a\x01\x00\x01\x00");
     EXPECT_EQ(job.LoadImage(&holder, path.c_str()), 1);
     EXPECT_EQ(Log(), LoadFailure(path));
+}
+
+// A picture kind whose reading fails inside the standard library.
+class TLengthErrorGraphic : public TGraphic {
+  public:
+    int GetWidth() const override { return 0; }
+    int GetHeight() const override { return 0; }
+    void SetWidth(int) override {}
+    void SetHeight(int) override {}
+    bool GetEmpty() const override { return true; }
+    void Draw(TCanvas&, const TRect&) override {}
+    void LoadFromStream(TStream&) override { throw std::length_error("basic_string::_M_create"); }
+    void SaveToStream(TStream&) override {}
+};
+
+TEST_F(LoadImageTest, AStandardLibraryExceptionIsReportedLikeAPlatformOne) {
+    TPicture::RegisterFileFormat(".lengtherror",
+                                 [] { return std::make_unique<TLengthErrorGraphic>(); });
+    const std::string path = PlaceBytes("Picture.lengtherror", "any content");
+    job.ShowErrorWindows = true;
+    WindowRecorder windows;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(job.LoadImage(&holder, path.c_str()), 1);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console,
+              "\nERROR: basic_string::_M_create\nSee log file for details." + LoadFailure(path));
+    EXPECT_EQ(Log(), LoadFailure(path));
+    ASSERT_EQ(windows.texts.size(), 2u);
+    EXPECT_EQ(windows.texts[0], "basic_string::_M_create") << "the exception window comes first";
+    EXPECT_EQ(windows.texts[1], LoadFailure(path) + "\nSee log file for details.");
 }
 
 TEST_F(LoadImageTest, TheHolderIsClearedFirst) {

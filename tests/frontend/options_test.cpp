@@ -7,19 +7,10 @@
 #include "frontend/options.h"
 #include "frontend/run_driver.h"
 #include "job/image_to_video_class.h"
-#include "platform/system/message_window.h"
 #include "support/temp_folder.h"
+#include "support/window_recorder.h"
 
 namespace {
-
-class RecordingAnswerer : public TMessageWindowAnswerer {
-  public:
-    TModalResult Answer(const TMessageWindow& Window) override {
-        texts.push_back(Window.Text);
-        return Window.Buttons == mbOK ? mrOk : mrNo;
-    }
-    std::vector<std::string> texts;
-};
 
 // Reads the optional commands of "vntrl /p in OUT ARGS..." into a fresh job, with the
 // console captured and windows answered in-process.
@@ -30,20 +21,18 @@ struct OptionRun {
         for (std::string& a : arguments)
             argv.push_back(a.data());
         job.Initialize(10, nullptr);
-        SetMessageWindowAnswerer(&windows);
         testing::internal::CaptureStdout();
         result = ReadRequiredCommands(driver, job, static_cast<int>(argv.size()), argv.data());
         if (result == 0)
             result = ReadOptionalCommands(driver, job, static_cast<int>(argv.size()), argv.data());
         console = testing::internal::GetCapturedStdout();
-        SetMessageWindowAnswerer(nullptr);
     }
 
     std::vector<std::string> arguments;
     std::vector<char*> argv;
     DRIVER_STATE driver;
     IMAGE_TO_VIDEO_CLASS job;
-    RecordingAnswerer windows;
+    WindowRecorder windows;
     int result = 0;
     std::string console;
 };
@@ -256,6 +245,7 @@ TEST(OptionalCommands, ErrorsEndTheRunWithTheirCode) {
         if (c.text == nullptr) continue;
         EXPECT_TRUE(run.console.ends_with(c.text)) << run.console;
         EXPECT_EQ(run.windows.texts[0], std::string(c.text) + "\nSee output for details.");
+        EXPECT_EQ(run.windows.captions[0], "Vantrel_CL - Error");
     }
     OptionRun fits({"-sem", std::string(499, 'x')});
     EXPECT_EQ(fits.result, 0);

@@ -49,7 +49,7 @@ Bytes ReadFile(const fs::path& path) {
 }
 
 std::string Quote(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return std::string("'").append(path.string()).append("'");
 }
 
 // The colour table a frame's pixels refer to.

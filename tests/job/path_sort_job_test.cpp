@@ -68,7 +68,7 @@ TEST(SortList, OrdersTheListInPlace) {
 TEST(SortList, ReportsEveryFifteenthPositionAndTheLast) {
     Paths paths;
     for (int i = 31; i >= 1; --i)
-        paths.push_back("p" + std::to_string(i));
+        paths.push_back(std::string("p").append(std::to_string(i)));
     SortRun run(paths, 1);
     EXPECT_EQ(run.console, "\n\nSorting list forward...\n"
                            "3% - sorted 1 of 31...\r"

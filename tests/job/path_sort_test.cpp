@@ -133,7 +133,7 @@ TEST(SelectionOrder, MatchesTheSelectionSortOnRandomLists) {
                 if (plain && (piece.size() > 1 && piece[0] == '0')) continue;
                 key += piece;
             }
-            if (plain && key.empty()) key = "x";
+            if (plain && key.empty()) key.push_back('x');
             keys.push_back(key);
         }
         for (bool forward : {true, false}) {

@@ -119,7 +119,8 @@ std::unique_ptr<TBitmap> ReduceColors(TBitmap& Bitmap, TColorReduction ColorRedu
     {
         TDIBWriter writer(*result, pf8bit, reader.GetWidth(), reader.GetHeight(), *palette);
         auto* fastLookup = dynamic_cast<TFastColorLookup*>(lookup.get());
-        if (fastLookup != nullptr && typeid(*ditherer) == typeid(TDitherEngine))
+        const TDitherEngine& engine = *ditherer;
+        if (fastLookup != nullptr && typeid(engine) == typeid(TDitherEngine))
             MatchRowsNearest(reader, writer, *fastLookup);
         else
             MatchRows(reader, writer, *ditherer);

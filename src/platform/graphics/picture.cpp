@@ -1,6 +1,5 @@
 #include "platform/graphics/picture.h"
 
-#include <cctype>
 #include <map>
 
 #include "platform/classes/format.h"
@@ -9,6 +8,8 @@
 #include "platform/graphics/jpeg_image.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/png_image.h"
+#include "platform/system/ascii_text.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
@@ -25,16 +26,10 @@ std::map<std::string, TPicture::TGraphicFactory>& Formats() {
     return formats;
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 } // namespace
 
 std::string ExtractFileExt(const std::string& FileName) {
-    const size_t slash = FileName.find_last_of("/\\");
+    const size_t slash = LastPathSeparator(FileName);
     const size_t dot = FileName.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     return FileName.substr(dot);
@@ -49,7 +44,7 @@ TBitmap& TPicture::Bitmap() {
 }
 
 void TPicture::LoadFromFile(const std::string& FileName) {
-    const std::string extension = Lower(ExtractFileExt(FileName));
+    const std::string extension = LowerCaseAscii(ExtractFileExt(FileName));
     std::unique_ptr<TGraphic> graphic = CreateGraphicFor(extension);
     if (!graphic)
         throw EInvalidGraphic(Format("Unknown picture file extension (%s)", extension.c_str()));
@@ -63,7 +58,7 @@ void TPicture::SaveToFile(const std::string& FileName) {
 }
 
 void TPicture::RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory) {
-    Formats()[Lower(Extension)] = std::move(Factory);
+    Formats()[LowerCaseAscii(Extension)] = std::move(Factory);
 }
 
 std::unique_ptr<TGraphic> TPicture::CreateGraphicFor(const std::string& Extension) {

@@ -46,41 +46,51 @@ struct TDIBLayout {
     throw EInvalidGraphic(Format("Invalid BMP picture: %s", what));
 }
 
-// Reads the info header at Header (and the masks and colour table after it). OffBits is
-// the pixel offset the file header gives, 0 when there is none.
-TDIBLayout ReadLayout(const TByteReader& in, size_t Header, size_t OffBits, bool Icon) {
-    TDIBLayout layout;
-    const uint32_t headerSize = in.U32(Header);
-    bool os2 = false;
-    size_t entrySize = 4;
-    uint32_t colorsUsed = 0;
-    if (headerSize == 12) {
+// What the info header says about itself, needed to read what follows it.
+struct TInfoHeader {
+    uint32_t Size = 0;
+    bool OS2 = false;     // an OS/2 header, or one of a size Windows never wrote
+    size_t EntrySize = 4; // bytes of one colour-table entry
+    uint32_t ColorsUsed = 0;
+};
+
+// Reads the size, the pixel layout and the compression of the info header at Header.
+TInfoHeader ReadInfoHeader(const TByteReader& in, size_t Header, bool Icon, TDIBLayout& layout) {
+    TInfoHeader info;
+    info.Size = in.U32(Header);
+    if (info.Size == 12) {
         layout.Width = in.U16(Header + 4);
         layout.Height = in.U16(Header + 6);
         layout.BitCount = in.U16(Header + 10);
-        os2 = true;
-        entrySize = 3;
-    } else if (headerSize >= 16 && headerSize <= 4096) {
-        in.Need(Header, headerSize);
+        info.OS2 = true;
+        info.EntrySize = 3;
+    } else if (info.Size >= 16 && info.Size <= 4096) {
+        in.Need(Header, info.Size);
         layout.Width = in.I32(Header + 4);
         layout.Height = in.I32(Header + 8);
         layout.BitCount = in.U16(Header + 14);
-        if (headerSize >= 20) layout.Compression = in.U32(Header + 16);
-        if (headerSize >= 36) colorsUsed = in.U32(Header + 32);
-        os2 = headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-              headerSize != 124;
+        if (info.Size >= 20) layout.Compression = in.U32(Header + 16);
+        if (info.Size >= 36) info.ColorsUsed = in.U32(Header + 32);
+        info.OS2 = info.Size != 40 && info.Size != 52 && info.Size != 56 && info.Size != 108 &&
+                   info.Size != 124;
     } else {
         Refuse("unknown header size");
     }
+    // An icon's height counts its mask rows too.
     if (Icon) layout.Height /= 2;
     if (layout.Height < 0) {
         layout.TopDown = true;
         layout.Height = -layout.Height;
     }
     if (layout.Width <= 0 || layout.Height <= 0) Refuse("the picture has no pixels");
+    return info;
+}
 
-    if (os2 && layout.Compression == 3) Refuse("Huffman-compressed pictures are not supported");
-    if (os2 && layout.Compression == 4)
+// Refuses a compression or a number of bits per pixel this reader cannot decode, or the
+// two together where they do not match.
+void CheckEncoding(const TDIBLayout& layout, bool OS2) {
+    if (OS2 && layout.Compression == 3) Refuse("Huffman-compressed pictures are not supported");
+    if (OS2 && layout.Compression == 4)
         Refuse("24-bit run-length encoded pictures are not supported");
     switch (layout.Compression) {
     case BI_RGB:
@@ -115,20 +125,26 @@ TDIBLayout ReadLayout(const TByteReader& in, size_t Header, size_t OffBits, bool
     default:
         Refuse("unsupported bits per pixel");
     }
+}
 
-    size_t next = Header + headerSize;
+// The channel masks of 16- and 32-bit pixels: inside a header that has room for them,
+// after it for bit fields, the standard ones otherwise. Next is where the header ends;
+// returns where what follows the masks starts.
+size_t ReadMasks(const TByteReader& in, size_t Header, const TInfoHeader& info, size_t Next,
+                 TDIBLayout& layout) {
     if (layout.Compression == BI_BITFIELDS || layout.Compression == BI_ALPHABITFIELDS) {
         const int count = layout.Compression == BI_ALPHABITFIELDS ? 4 : 3;
-        if (headerSize >= 52) {
+        if (info.Size >= 52) {
             for (int i = 0; i < 3; ++i)
                 layout.Masks[i] = in.U32(Header + 40 + 4 * i);
-            if (headerSize >= 56) layout.Masks[3] = in.U32(Header + 52);
-        } else {
-            for (int i = 0; i < count; ++i)
-                layout.Masks[i] = in.U32(next + 4 * i);
-            next += 4 * count;
+            if (info.Size >= 56) layout.Masks[3] = in.U32(Header + 52);
+            return Next;
         }
-    } else if (layout.BitCount == 16) {
+        for (int i = 0; i < count; ++i)
+            layout.Masks[i] = in.U32(Next + 4 * i);
+        return Next + 4 * static_cast<size_t>(count);
+    }
+    if (layout.BitCount == 16) {
         layout.Masks[0] = 0x7C00;
         layout.Masks[1] = 0x03E0;
         layout.Masks[2] = 0x001F;
@@ -137,21 +153,37 @@ TDIBLayout ReadLayout(const TByteReader& in, size_t Header, size_t OffBits, bool
         layout.Masks[1] = 0x00FF00;
         layout.Masks[2] = 0x0000FF;
     }
+    return Next;
+}
 
-    if (layout.BitCount <= 8) {
-        const size_t most = size_t{1} << layout.BitCount;
-        size_t count =
-            (colorsUsed == 0 || headerSize == 12) ? most : std::min<size_t>(colorsUsed, most);
-        size_t end = in.Size();
-        if (OffBits > next) end = std::min(end, OffBits);
-        count = std::min(count, next < end ? (end - next) / entrySize : 0);
-        layout.Colors.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* p = in.Need(next + i * entrySize, 3);
-            layout.Colors[i] = TRGBQuad{p[0], p[1], p[2], 0};
-        }
-        next += count * entrySize;
+// The colour table of a picture of up to 8 bits per pixel at Next: as many entries as the
+// header names (all the bit depth allows when it names none), no more than fit before the
+// pixel offset and the end of the file. Returns where the table ends.
+size_t ReadColorTable(const TByteReader& in, const TInfoHeader& info, size_t Next, size_t OffBits,
+                      TDIBLayout& layout) {
+    if (layout.BitCount > 8) return Next;
+    const size_t most = size_t{1} << layout.BitCount;
+    size_t count =
+        (info.ColorsUsed == 0 || info.Size == 12) ? most : std::min<size_t>(info.ColorsUsed, most);
+    size_t end = in.Size();
+    if (OffBits > Next) end = std::min(end, OffBits);
+    count = std::min(count, Next < end ? (end - Next) / info.EntrySize : 0);
+    layout.Colors.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = in.Need(Next + i * info.EntrySize, 3);
+        layout.Colors[i] = TRGBQuad{p[0], p[1], p[2], 0};
     }
+    return Next + count * info.EntrySize;
+}
+
+// Reads the info header at Header and the masks and colour table after it. OffBits is
+// the pixel offset the file header gives, 0 when there is none.
+TDIBLayout ReadLayout(const TByteReader& in, size_t Header, size_t OffBits, bool Icon) {
+    TDIBLayout layout;
+    const TInfoHeader info = ReadInfoHeader(in, Header, Icon, layout);
+    CheckEncoding(layout, info.OS2);
+    size_t next = ReadMasks(in, Header, info, Header + info.Size, layout);
+    next = ReadColorTable(in, info, next, OffBits, layout);
     layout.PixelOffset = OffBits != 0 ? OffBits : next;
     if (layout.PixelOffset >= in.Size()) Refuse("the pixel data is missing");
     layout.PixelLimit = in.Size();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system/path_separators.h"
+
 bool FileExists(const char* Path) {
     struct stat info {};
     return ::stat(Path, &info) == 0 && !S_ISDIR(info.st_mode);
@@ -18,12 +20,12 @@ bool DirectoryExists(const char* Path) {
 
 bool ForceDirectories(const char* Path) {
     std::string path(Path);
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+    while (path.size() > 1 && EndsWithPathSeparator(path))
         path.pop_back();
     if (path.empty()) return false;
     if (DirectoryExists(path.c_str())) return true;
     for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
+        if (i < path.size() && !IsPathSeparator(path[i])) continue;
         const std::string part = path.substr(0, i);
         if (!DirectoryExists(part.c_str()) && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
             return false;

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/classes/exception.h"
 #include "platform/system/terminal_dialog.h"
 
 namespace {
@@ -42,12 +41,11 @@ TMessageWindowAnswerer* SetMessageWindowAnswerer(TMessageWindowAnswerer* Answere
     return previous == &defaultAnswerer ? nullptr : previous;
 }
 
-TModalResult ShowMessageWindow(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons) {
-    const TMessageWindow window{Type == mtError ? "Vantrel_CL - Error" : "Vantrel_CL - Confirm",
-                                Text, Type, Buttons};
-    return currentAnswerer->Answer(window);
+TModalResult ShowMessageWindow(const std::string& Caption, const std::string& Text,
+                               TMsgDlgType Type, TMsgDlgButtons Buttons) {
+    return currentAnswerer->Answer(TMessageWindow{Caption, Text, Type, Buttons});
 }
 
-void ShowExceptionWindow(const Exception& E) {
-    ShowMessageWindow(E.Message, mtError, mbOK);
+void ShowExceptionWindow(const std::string& Caption, const std::string& Message) {
+    ShowMessageWindow(Caption, Message, mtError, mbOK);
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-class Exception;
-
 enum TMsgDlgType { mtError, mtConfirmation };
 enum TMsgDlgButtons { mbOK, mbYesNo };
 enum TModalResult { mrOk, mrYes, mrNo };
@@ -27,8 +25,9 @@ class TMessageWindowAnswerer {
 // Replaces the answerer (nullptr restores the default); returns the previous one.
 TMessageWindowAnswerer* SetMessageWindowAnswerer(TMessageWindowAnswerer* Answerer);
 
-// Shows a modal window and blocks until it is answered.
-TModalResult ShowMessageWindow(const std::string& Text, TMsgDlgType Type, TMsgDlgButtons Buttons);
+// Shows a modal window under the caller's Caption and blocks until it is answered.
+TModalResult ShowMessageWindow(const std::string& Caption, const std::string& Text,
+                               TMsgDlgType Type, TMsgDlgButtons Buttons);
 
 // The standard window for an exception that reached a handler: its message and OK.
-void ShowExceptionWindow(const Exception& E);
+void ShowExceptionWindow(const std::string& Caption, const std::string& Message);

@@ -64,16 +64,26 @@ std::string Frame(const TMessageWindow& window, bool yesSelected) {
     const std::string buttons = ButtonRow(window, yesSelected);
     width = std::max(width, buttons.size());
 
-    std::string out = "\r\n+- " + window.Caption + " " +
-                      std::string(width - window.Caption.size() - 1, '-') + "+\r\n";
+    // Built by appending in place: a chain of temporaries here made GCC 12 warn about an
+    // overlapping copy that cannot happen.
+    std::string out = "\r\n+- ";
+    out += window.Caption;
+    out += ' ';
+    out.append(width - window.Caption.size() - 1, '-');
+    out += "+\r\n";
     auto row = [&](const std::string& line) {
-        out += "| " + line + std::string(width - line.size(), ' ') + " |\r\n";
+        out += "| ";
+        out += line;
+        out.append(width - line.size(), ' ');
+        out += " |\r\n";
     };
     for (const std::string& line : body)
         row(line);
     row("");
     row(buttons);
-    out += "+" + std::string(width + 2, '-') + "+\r\n";
+    out += '+';
+    out.append(width + 2, '-');
+    out += "+\r\n";
     return out;
 }
 
@@ -136,7 +146,10 @@ TModalResult RunTerminalDialog(int TerminalFd, const TMessageWindow& Window) {
         if (key == '\r' || key == '\n' || key == ' ') return yesSelected ? mrYes : mrNo;
         if (key == '\t' || key == 'C' || key == 'D') { // tab, or the final byte of an arrow key
             yesSelected = !yesSelected;
-            WriteToTerminal(TerminalFd, "\r\n" + ButtonRow(Window, yesSelected) + "\r\n");
+            std::string line = "\r\n";
+            line += ButtonRow(Window, yesSelected);
+            line += "\r\n";
+            WriteToTerminal(TerminalFd, line);
         }
     }
 }

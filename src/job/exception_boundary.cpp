@@ -1,0 +1,27 @@
+#include "job/exception_boundary.h"
+
+#include <exception>
+#include <new>
+
+#include "job/reporting.h"
+#include "platform/system/console.h"
+#include "platform/system/message_window.h"
+
+std::string CaughtExceptionMessage() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    } catch (const std::exception& e) {
+        const char* text = e.what();
+        return text != nullptr ? text : "";
+    } catch (...) {
+        return std::string();
+    }
+}
+
+void ReportCaughtException(const std::string& Message, bool ShowWindows) {
+    if (ShowWindows) ShowExceptionWindow(ErrorCaption, Message);
+    ConsoleWrite("\nERROR: ");
+    ConsoleWrite(Message);
+}

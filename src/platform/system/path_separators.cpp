@@ -1,0 +1,9 @@
+#include "platform/system/path_separators.h"
+
+size_t LastPathSeparator(std::string_view Path) {
+    return Path.find_last_of("\\/");
+}
+
+bool EndsWithPathSeparator(std::string_view Path) {
+    return !Path.empty() && IsPathSeparator(Path.back());
+}
