@@ -124,6 +124,23 @@ TFaceMetrics MetricsOf(cairo_font_face_t* Face) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VNTRL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VNTRL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VNTRL_LEAK_CHECKED
+// Fontconfig loses a few hundred bytes once while it parses its configuration files. The
+// leak checker of the sanitizer builds sees only the allocating frame inside the library
+// (it is built without frame pointers), so its allocations as a whole are not reported;
+// ours go through owning handles.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 TFontCatalog& TFontCatalog::Shared() {
     // Lives to the end of the process: faces may still be in use by playbacks of other
     // threads while static objects go.
