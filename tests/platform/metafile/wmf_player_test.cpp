@@ -435,3 +435,37 @@ TEST(WmfText, MissingFontsAreDrawnInDejaVuOfTheirFamily) {
     EXPECT_EQ(text("No Such Font Anywhere", Modern | Fixed), text("DejaVu Sans Mono", 0));
     EXPECT_NE(text("DejaVu Serif", 0), text("DejaVu Sans", 0));
 }
+
+TEST(WmfText, TextTooLargeToDrawIsLeftOutAndItsFaceStillDraws) {
+    // Letters 60,000 pixels high, then the same face at 20 pixels: the first are left
+    // out (font engines refuse such sizes, and a refused size would spoil the face).
+    auto font = [](int Height, int Width) {
+        return TBytes()
+            .I16(Height)
+            .I16(Width)
+            .I16(0)
+            .I16(0)
+            .I16(400)
+            .U8(0)
+            .U8(0)
+            .U8(0)
+            .U8(0)
+            .U8(0)
+            .U8(0)
+            .U8(0)
+            .U8(0)
+            .Text("DejaVu Sans", 32);
+    };
+    TWmfBuilder b;
+    b.Window(0, 0, 100, 100).Add(0x0209, TBytes().U32(Blue)).Add(0x0102, {1});
+    b.Add(0x02FB, font(-30000, 0))
+        .Select(0)
+        .Add(0x0521, TBytes().I16(1).Text("H").U8(0).I16(0).I16(0));
+    b.Add(0x02FB, font(-2000, 30000))
+        .Select(1)
+        .Add(0x0521, TBytes().I16(1).Text("H").U8(0).I16(0).I16(0));
+    b.Add(0x02FB, font(-20, 0)).Select(2).Add(0x0521, TBytes().I16(4).Text("HHHH").I16(40).I16(10));
+    const TRGBPicture picture = Play(b);
+    EXPECT_GT(CountColor(picture, BluePixel, 0, 40, 100, 60), 20);
+    EXPECT_EQ(CountColor(picture, BluePixel, 0, 0, 100, 39), 0);
+}

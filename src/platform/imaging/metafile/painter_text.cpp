@@ -14,8 +14,10 @@ namespace {
 // Above this em size in output pixels glyphs are filled as outlines rather than drawn
 // from cached glyph images, which would take a square of the size each.
 constexpr double LargestCachedGlyph = 256;
-// Text this small cannot be seen; it is not drawn.
+// Text this small cannot be seen; neither is text whose letters are larger than this drawn:
+// FreeType refuses sizes not far above it, and the face stays unusable afterwards.
 constexpr double SmallestText = 0.05;
+constexpr double LargestText = 16384;
 // Fontconfig searches for fonts, and for characters the chosen faces lack, at most, in one
 // playback: each takes a while, and a damaged file may name a million different ones.
 constexpr size_t MaxFallbackSearches = 256;
@@ -79,12 +81,13 @@ void TPainter::TextOut(const TTextRun& Run) {
         em = font.Height * vertical / (metrics.Ascent + metrics.Descent);
     else
         em = 16 * s_->Setup.PixelScale;
-    if (!(em >= SmallestText) || !std::isfinite(em)) return;
+    if (!(em >= SmallestText) || !(em <= LargestText)) return;
     double widthScale = 1;
     if (font.Width != 0 && metrics.AverageWidth > 0)
         widthScale = std::clamp(std::fabs(static_cast<double>(font.Width)) * horizontal /
                                     (metrics.AverageWidth * em),
                                 0.05, 20.0);
+    if (!(em * widthScale <= LargestText)) return;
 
     // Direction of the baseline on the output (y down): the escapement counter-clockwise,
     // turned with the world transform in the advanced graphics mode.
