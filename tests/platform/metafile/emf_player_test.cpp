@@ -2,6 +2,7 @@
 // pixels on a 96 dpi reference device, one logical unit to a pixel unless a test maps
 // otherwise.
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/imaging/graphic_errors.h"
@@ -741,4 +742,28 @@ TEST(EmfBitmaps, BitBltBeyondItsBitmapTakesTheWholeBitmap) {
     const TRGBPicture picture = Play(b);
     EXPECT_EQ(CountColor(picture, GreenPixel, 26, 26, 74, 74), 48 * 48);
     EXPECT_EQ(PixelAt(picture, 20, 20), WhitePixel);
+}
+
+TEST(EmfRecords, DashesOfStrokesFarLongerThanThePictureAreDrawnSolid) {
+    // A dashed line two billion pixels long through the middle (a world transform
+    // stretches it): cut into dashes it would take minutes; it is drawn solid.
+    TEmfBuilder b(100, 100);
+    b.Pen(1, 1, 0, Blue).Select(1);
+    b.Add(EMR_SETWORLDTRANSFORM, TBytes().F32(1).F32(0).F32(0).F32(1e6f).F32(0).F32(50));
+    b.Add(EMR_POLYLINE16,
+          TBytes().Raw(Bounds().Data()).U32(2).I16(50).I16(-1000).I16(50).I16(1000));
+    const TRGBPicture picture = Play(b);
+    for (int y = 0; y < 100; ++y)
+        ASSERT_NE(PixelAt(picture, 50, y), WhitePixel) << y;
+}
+
+TEST(EmfMapping, ADeviceOfImpossibleSizeIsTakenAsNinetySixDpi) {
+    // The header's reference device claims 960 pixels in a thousand kilometres.
+    std::vector<uint8_t> data = Filled(Red).Rectangle(25, 25, 75, 75).Bytes();
+    const int32_t millimetres = 1000000000;
+    std::memcpy(&data[84], &millimetres, 4);
+    const TRGBPicture picture = PlayMetafile(data);
+    EXPECT_EQ(PixelAt(picture, 50, 50), RedPixel);
+    EXPECT_EQ(PixelAt(picture, 10, 10), WhitePixel);
+    EXPECT_EQ(PixelAt(picture, 50, 90), WhitePixel);
 }

@@ -710,12 +710,13 @@ void TEmfPlayer::Play(const TEmfRecord& R) {
 
 TEmfPlacement EmfPlacement(const TMetafileHeader& Header) {
     TEmfPlacement placement;
-    if (Header.DevicePixelsX > 0 && Header.DeviceMillimetresX > 0)
-        placement.PixelsPerMmX =
-            static_cast<double>(Header.DevicePixelsX) / Header.DeviceMillimetresX;
-    if (Header.DevicePixelsY > 0 && Header.DeviceMillimetresY > 0)
-        placement.PixelsPerMmY =
-            static_cast<double>(Header.DevicePixelsY) / Header.DeviceMillimetresY;
+    // Devices of 2.54 to 25,400 dpi are taken at their word; other sizes are damage.
+    auto density = [](int32_t Pixels, int32_t Millimetres) {
+        const double perMm = Millimetres > 0 ? static_cast<double>(Pixels) / Millimetres : 0;
+        return perMm >= 0.1 && perMm <= 1000 ? perMm : 96 / 25.4;
+    };
+    placement.PixelsPerMmX = density(Header.DevicePixelsX, Header.DeviceMillimetresX);
+    placement.PixelsPerMmY = density(Header.DevicePixelsY, Header.DeviceMillimetresY);
     const double left = std::min(Header.FrameLeft, Header.FrameRight);
     const double top = std::min(Header.FrameTop, Header.FrameBottom);
     placement.FrameLeft = left * placement.PixelsPerMmX / 100;

@@ -7,8 +7,8 @@
 #include "platform/imaging/metafile/painter.h"
 
 // The reference device of an EMF: its pixels per millimetre (from the header's device
-// size in pixels and millimetres; 96 dpi when they are missing) and the frame rectangle in
-// its pixels, which is what the picture shows.
+// size in pixels and millimetres; 96 dpi when they are missing or beyond any device) and
+// the frame rectangle in its pixels, which is what the picture shows.
 struct TEmfPlacement {
     double PixelsPerMmX = 96 / 25.4;
     double PixelsPerMmY = 96 / 25.4;

@@ -62,6 +62,28 @@ void TPath::Translate(double Dx, double Dy) {
     }
 }
 
+double TPath::Length() const {
+    double length = 0;
+    TPointD at{0, 0}, start{0, 0};
+    size_t i = 0;
+    for (TOp op : Ops) {
+        const size_t points = op == OpCurve ? 3 : (op == OpClose ? 0 : 1);
+        if (op == OpMove) {
+            at = start = Points[i];
+        } else if (op == OpClose) {
+            length += std::hypot(start.X - at.X, start.Y - at.Y);
+            at = start;
+        } else {
+            for (size_t k = 0; k < points; ++k) {
+                length += std::hypot(Points[i + k].X - at.X, Points[i + k].Y - at.Y);
+                at = Points[i + k];
+            }
+        }
+        i += points;
+    }
+    return length;
+}
+
 void TPath::Emit(cairo_t* Cr) const {
     cairo_new_path(Cr);
     size_t at = 0;

@@ -21,6 +21,8 @@ struct TPath {
     void Close();
     void Append(const TPath& Other);
     void Translate(double Dx, double Dy);
+    // The length of the lines, and of the control polygons of the curves.
+    double Length() const;
     // Replaces the path of Cr (in Cr's present user space) by this one.
     void Emit(cairo_t* Cr) const;
     // The path Cr holds now.

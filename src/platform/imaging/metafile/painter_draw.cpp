@@ -17,8 +17,12 @@ double TPainter::DevicePenWidth(const TPen& Pen) {
 
 namespace {
 
+// Dashes a stroke may be cut into at most: cairo walks every one of them, also those far
+// outside the picture, so longer strokes are drawn solid.
+constexpr double MaxDashes = 200000;
+
 void SetStrokeStyle(cairo_t* Cr, const TPen& Pen, double Width, double PixelScale,
-                    double LogicalScale, double MiterLimit) {
+                    double LogicalScale, double MiterLimit, double PathLength) {
     cairo_set_line_width(Cr, Width);
     const uint32_t style = Pen.LineStyle();
     const bool dashed = style >= PS_DASH && style <= PS_DASHDOTDOT;
@@ -71,6 +75,10 @@ void SetStrokeStyle(cairo_t* Cr, const TPen& Pen, double Width, double PixelScal
         // Dashes finer than a pixel cannot be seen and would only take time: solid.
         if (!(total >= 1)) dashes.clear();
     }
+    double period = 0;
+    for (double d : dashes)
+        period += d;
+    if (!dashes.empty() && !(PathLength / period <= MaxDashes)) dashes.clear();
     cairo_set_dash(Cr, dashes.data(), static_cast<int>(dashes.size()), 0);
 }
 
@@ -90,7 +98,8 @@ void TPainter::StrokeWith(const TPath& Path, const TPen& Pen) {
     if (rop == R2_NOTCOPYPEN) color = ~color & 0xFFFFFF;
     cairo_identity_matrix(cr);
     Path.Emit(cr);
-    SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit);
+    const double length = Path.Length();
+    SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit, length);
     const uint32_t style = Pen.LineStyle();
     if (rop != R2_COPYPEN && rop != R2_BLACK && rop != R2_WHITE && rop != R2_NOTCOPYPEN &&
         CombineWithRop2(Path, true, color, CAIRO_FILL_RULE_WINDING)) {
@@ -102,7 +111,7 @@ void TPainter::StrokeWith(const TPath& Path, const TPen& Pen) {
         cairo_set_dash(cr, nullptr, 0, 0);
         SetSourceColor(cr, dc_.BkColor);
         cairo_stroke_preserve(cr);
-        SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit);
+        SetStrokeStyle(cr, Pen, width, s_->Setup.PixelScale, logicalScale, dc_.MiterLimit, length);
     }
     if (Pen.Brush && rop == R2_COPYPEN) {
         // A geometric pen painted with a hatch or a pattern.
