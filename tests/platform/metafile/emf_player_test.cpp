@@ -767,3 +767,25 @@ TEST(EmfMapping, ADeviceOfImpossibleSizeIsTakenAsNinetySixDpi) {
     EXPECT_EQ(PixelAt(picture, 10, 10), WhitePixel);
     EXPECT_EQ(PixelAt(picture, 50, 90), WhitePixel);
 }
+
+TEST(EmfPens, PensFarWiderThanThePictureCoverIt) {
+    // A round-ended pen two billion units wide across the picture: it covers all of it
+    // (drawn no wider than needed, its ends would otherwise take cairo minutes).
+    TEmfBuilder b(100, 100);
+    b.Add(EMR_EXTCREATEPEN, TBytes()
+                                .U32(1)
+                                .U32(0)
+                                .U32(0)
+                                .U32(0)
+                                .U32(0)
+                                .U32(0x10000)
+                                .U32(2000000000)
+                                .U32(0)
+                                .U32(Blue)
+                                .U32(0)
+                                .U32(0));
+    b.Select(1).Add(
+        EMR_POLYLINE16,
+        TBytes().Raw(Bounds().Data()).U32(3).I16(10).I16(10).I16(90).I16(50).I16(10).I16(90));
+    EXPECT_EQ(CountColor(Play(b), BluePixel), 100 * 100);
+}

@@ -12,7 +12,11 @@ double TPainter::DevicePenWidth(const TPen& Pen) {
     if (Pen.Width <= 0) return s_->Setup.PixelScale;
     const cairo_matrix_t& m = Matrix();
     const double scale = std::hypot(m.xx, m.yx);
-    return std::max(Pen.Width * scale, 1.0);
+    // Round ends of a pen far wider than the picture would take cairo ever more corners
+    // for no visible difference: such pens are as wide as twice the picture's diagonal.
+    const double widest = s_->SurfaceWidth > 0 ? 2 * std::hypot(s_->SurfaceWidth, s_->SurfaceHeight)
+                                               : 2.0 * Everywhere;
+    return std::clamp(Pen.Width * scale, 1.0, widest);
 }
 
 namespace {
