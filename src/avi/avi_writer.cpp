@@ -1,5 +1,6 @@
 #include "avi/avi_writer.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,13 @@ std::vector<uint8_t> StreamFormat(const TDIBSection& section) {
     const auto* table = reinterpret_cast<const uint8_t*>(section.ColorTable);
     if (colours != 0) format.ColourTable.assign(table, table + 4 * colours);
     return format.Serialize();
+}
+
+// A header field from an extended-precision value: truncated, and kept within 32 bits
+// (nothing outside them converts to an integer).
+uint32_t HeaderValue(long double value) {
+    if (!(value >= 0)) return 0;
+    return value < 4294967296.0L ? static_cast<uint32_t>(value) : 0xFFFFFFFF;
 }
 
 HRESULT Fail(AVI_WRITER_CLASS* writer, HRESULT result) {
@@ -54,10 +62,18 @@ AVI_WRITER_CLASS* OpenWriter(const char* FileName, double TimeScale, double Rate
     }
     auto* writer = new AVI_WRITER_CLASS;
     writer->AviFile = file;
-    writer->VideoScale = static_cast<uint32_t>(static_cast<long double>(TimeScale));
-    writer->VideoRate = static_cast<uint32_t>(static_cast<long double>(TimeScale) *
-                                              static_cast<long double>(RateFactor));
+    writer->VideoScale = HeaderValue(static_cast<long double>(TimeScale));
+    writer->VideoRate =
+        HeaderValue(static_cast<long double>(TimeScale) * static_cast<long double>(RateFactor));
     return writer;
+}
+
+bool RateFitsAviHeader(double TimeScale, double RateFactor) {
+    const long double scale = std::trunc(static_cast<long double>(TimeScale));
+    const long double rate =
+        std::trunc(static_cast<long double>(TimeScale) * static_cast<long double>(RateFactor));
+    const auto fits = [](long double value) { return value >= 1 && value <= 0xFFFFFFFF; };
+    return fits(scale) && fits(rate) && fits(std::trunc(1000000 * scale / rate));
 }
 
 HRESULT PrepareVideoStream(AVI_WRITER_CLASS* Writer, const TBitmap* Frame,
@@ -156,9 +172,10 @@ HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer) {
         AVIStreamRelease(*stream);
         *stream = nullptr;
     }
+    const HRESULT completed = AVIFileComplete(Writer->AviFile);
     AVIFileRelease(Writer->AviFile);
     Writer->AviFile = nullptr;
     AVIFileExit();
     delete Writer;
-    return AVIERR_OK;
+    return completed;
 }

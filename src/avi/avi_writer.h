@@ -22,8 +22,18 @@ struct AVI_WRITER_CLASS {
     bool Failed = false;
 };
 
+// The time scale the AVI compile opens its writer with.
+inline constexpr double AviTimeScale = 100000.0;
+
+// Whether the video stream header can hold the rate trunc(TimeScale x RateFactor) over the
+// scale trunc(TimeScale): both within 32 bits and above 0, and the file header's
+// microseconds per frame, 1000000 x scale / rate, within 32 bits too. With the AVI
+// compile's time scale: about 0.00024 to 42949.67295 frames per second.
+bool RateFitsAviHeader(double TimeScale, double RateFactor);
+
 // A new writer on a new file, or null when the file cannot be created. The video runs at
-// trunc(TimeScale x RateFactor) / trunc(TimeScale) frames per second.
+// trunc(TimeScale x RateFactor) / trunc(TimeScale) frames per second; a rate the header
+// cannot hold (see RateFitsAviHeader) is kept at the nearest one it can.
 AVI_WRITER_CLASS* OpenWriter(const char* FileName, double TimeScale, double RateFactor);
 HRESULT PrepareVideoStream(AVI_WRITER_CLASS* Writer, const TBitmap* Frame,
                            const AVICOMPRESSOPTIONS* Options, bool ShowCodecWindow, void* Parent);
@@ -31,7 +41,8 @@ HRESULT PrepareVideoStream(AVI_WRITER_CLASS* Writer, const TBitmap* Frame,
 // usable PCM sound, and leaves the writer usable then.
 HRESULT WriteWaveAudio(AVI_WRITER_CLASS* Writer, const char* FileName);
 HRESULT WriteVideoFrame(AVI_WRITER_CLASS* Writer, const TBitmap* Frame);
-// Completes the file and frees the writer.
+// Completes the file and frees the writer. AVIERR_FILEWRITE when the file could not be
+// completed (a full disk or another write failure): no file is left then.
 HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer);
 
 struct AviWriterRelease {

@@ -13,14 +13,32 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
+#include "platform/imaging/decode_limits.h"
+#include "platform/imaging/dib_image.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
+#include "platform/system/printable_text.h"
 #include "platform/system/shell_open.h"
 
 namespace {
 
 constexpr const char* Operation = " - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
+// The result when the AVI file could not be written or completed.
+constexpr int FileNotWritten = 5;
+
+// The frames an AVI file can count: its frame numbers are 32-bit signed.
+constexpr int MostFrames = 0x7FFFFFFF;
+// The longest frame side: the stream header keeps the frame's rectangle in 16-bit signed
+// fields.
+constexpr int MostFrameSide = 32767;
+
+// Whether a frame of Width x Height in Format can be made and described: each side from 1
+// to MostFrameSide pixels, and its pixels within the decoding limit of any bitmap.
+bool FrameSizeFits(int Width, int Height, TPixelFormat Format) {
+    if (Width < 1 || Height < 1 || Width > MostFrameSide || Height > MostFrameSide) return false;
+    return DIBRowBytes(Width, BitsPerPixel(Format)) * Height <= MaxDecodeBytes();
+}
 
 // trunc(Done / Total x 100); a list too short for a single frame shows 100.
 int Percent(long double done, int total) {
@@ -77,16 +95,20 @@ class AviCompile {
 
     int ProtectExistingFile();
     int LoadBackground();
-    void SettleOutputSize();
+    int SettleOutputSize();
     void WriteSettings();
-    int PrepareStream(AVI_WRITER_CLASS* writer);
-    int AddAudio(AVI_WRITER_CLASS* writer);
+    // The pictures loaded, fitted and written; the result of the compile so far.
+    int WriteAllFrames();
+    int PrepareStream();
+    int AddAudio();
     int AskToContinueWithoutAudio(const std::string& error, int hiddenResult);
-    int WriteFrames(AVI_WRITER_CLASS* writer, const char* path);
+    int WriteFrames(const char* path);
+    void ReportFileNotWritten();
 
     IMAGE_TO_VIDEO_CLASS& job_;
     std::unique_ptr<TBitmap> frameBitmap_;
     std::unique_ptr<TImage> workImage_;
+    AviWriterHandle writer_;
     int totalFrames_ = 0;
     int wholeRepeat_ = 0;
     double carriedFraction_ = 0.0;
@@ -99,6 +121,7 @@ int AviCompile::Run() {
     frameBitmap_ = std::make_unique<TBitmap>();
     workImage_ = std::make_unique<TImage>();
     Write("\nPreparing to compile images to AVI...");
+    if (job_.RefuseOutputFile("IMAGE_TO_VIDEO_CLASS::CompileAVI()")) return 5;
     if (const int result = ProtectExistingFile(); result != 0) return result;
     if (const int result = LoadBackground(); result != 0) return result;
     if (job_.ImageCount == 0)
@@ -111,8 +134,24 @@ int AviCompile::Run() {
     // A division by zero gives an infinity, never a fault.
     std::feclearexcept(FE_ALL_EXCEPT);
     fedisableexcept(FE_ALL_EXCEPT);
-    totalFrames_ = static_cast<int>(static_cast<long double>(job_.ImageCount) * job_.RepeatCount);
-    SettleOutputSize();
+    const long double frameCount = static_cast<long double>(job_.ImageCount) * job_.RepeatCount;
+    if (!(frameCount < MostFrames + 1.0L))
+        return Report(Format("\n\nERROR: A repeat value of %f gives %.0Lf frames for %d pictures, "
+                             "more than the %d an AVI file can count. Please use a smaller "
+                             "repeat value or display time.",
+                             job_.RepeatCount, frameCount, job_.ImageCount, MostFrames) +
+                          Operation,
+                      FileNotWritten);
+    totalFrames_ = static_cast<int>(frameCount);
+    if (const int result = SettleOutputSize(); result != 0) return result;
+    if (!FrameSizeFits(job_.OutputWidth, job_.OutputHeight, job_.PixelFormat))
+        return Report(Format("\n\nERROR: The output frame size of %d x %d pixels is not valid. "
+                             "Width and height must be from 1 to %d pixels, and a frame may take "
+                             "at most %lld MB.",
+                             job_.OutputWidth, job_.OutputHeight, MostFrameSide,
+                             static_cast<long long>(MaxDecodeBytes() >> 20)) +
+                          Operation,
+                      FileNotWritten);
     WriteSettings();
     if (Aborted()) return -1;
     if (FileExists(job_.OutputFile)) {
@@ -121,15 +160,48 @@ int AviCompile::Run() {
         Write("\nExisting AVI file deleted.");
     }
     Write(Format("\nCreating AVI file: %s...\n", job_.OutputFile));
-    AviWriterHandle writer(OpenWriter(job_.OutputFile, 100000.0, job_.FramesPerSecond));
-    if (!writer)
+    writer_.reset(OpenWriter(job_.OutputFile, AviTimeScale, job_.FramesPerSecond));
+    if (!writer_)
         return Report(
             std::string(
                 "\n\nERROR: Unable to create AVI file. Please make sure the disk is writable and "
                 "that the file is not already in use.") +
                 Operation,
             5);
+    const int written = WriteAllFrames();
+    const uint32_t framesInFile = writer_->NextFrame;
+    // Whatever stopped the loop, the frames so far are completed into a file, unless the
+    // disk does not take it.
+    if (ReleaseWriter(writer_.release()) == AVIERR_FILEWRITE || written == FileNotWritten) {
+        ReportFileNotWritten();
+        return written != 0 ? written : FileNotWritten;
+    }
+    if (written != 0) return written;
+    frameBitmap_.reset();
+    workImage_.reset();
 
+    if (FileSize(job_.OutputFile) <= 0) {
+        const std::string text =
+            std::string("\n\nERROR: Output AVI file size is zero bytes. This error will occur if "
+                        "an unsupported codec is used for AVI format 1.0. Please try a different "
+                        "codec.") +
+            Operation;
+        job_.ReportError(text.c_str(), TReportOrder::TextThenWindow);
+        return 10;
+    }
+    if (framesInFile == 0)
+        return Report(std::string("\n\nERROR: No frames were written to the AVI file. Please "
+                                  "make sure the repeat value (-rt, or -ds with -fps) gives the "
+                                  "pictures at least one frame.") +
+                          Operation,
+                      10);
+    Write("\n100% - Process completed successfuly.");
+    if (job_.OpenOutputFile && ShellExecute("play", job_.OutputFile) <= 32)
+        ShellExecute("open", job_.OutputFile);
+    return 0;
+}
+
+int AviCompile::WriteAllFrames() {
     wholeRepeat_ = static_cast<int>(job_.RepeatCount);
     TPictureReadAhead pictures(job_);
     for (int i = 0; i < job_.ImageCount; ++i) {
@@ -151,10 +223,10 @@ int AviCompile::Run() {
         frameBitmap_->SetSize(fitted.Width(), fitted.Height());
         frameBitmap_->Canvas().Draw(0, 0, &fitted);
         if (i == 0) {
-            if (const int result = PrepareStream(writer.get()); result != 0) return result;
-            if (const int result = AddAudio(writer.get()); result != 0) return result;
+            if (const int result = PrepareStream(); result != 0) return result;
+            if (const int result = AddAudio(); result != 0) return result;
         }
-        if (const int result = WriteFrames(writer.get(), path); result != 0) return result;
+        if (const int result = WriteFrames(path); result != 0) return result;
     }
     if (refusedFrames_ > 0) {
         Write(Format("\nWARNING: %d frames could not be written to the AVI file. - "
@@ -162,23 +234,14 @@ int AviCompile::Run() {
                      refusedFrames_));
         ++job_.WarningCount;
     }
-    writer.reset();
-    frameBitmap_.reset();
-    workImage_.reset();
-
-    if (FileSize(job_.OutputFile) <= 0) {
-        const std::string text =
-            std::string("\n\nERROR: Output AVI file size is zero bytes. This error will occur if "
-                        "an unsupported codec is used for AVI format 1.0. Please try a different "
-                        "codec.") +
-            Operation;
-        job_.ReportError(text.c_str(), TReportOrder::TextThenWindow);
-        return 10;
-    }
-    Write("\n100% - Process completed successfuly.");
-    if (job_.OpenOutputFile && ShellExecute("play", job_.OutputFile) <= 32)
-        ShellExecute("open", job_.OutputFile);
     return 0;
+}
+
+void AviCompile::ReportFileNotWritten() {
+    Report(std::string("\n\nERROR: Unable to complete the AVI file. Please make sure the disk is "
+                       "not full and is accessible.") +
+               Operation,
+           5);
 }
 
 int AviCompile::ProtectExistingFile() {
@@ -220,9 +283,11 @@ int AviCompile::LoadBackground() {
     return 0;
 }
 
-void AviCompile::SettleOutputSize() {
-    if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return;
-    job_.LoadImage(workImage_.get(), job_.ImageList[0].Path);
+int AviCompile::SettleOutputSize() {
+    if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return 0;
+    // A first picture that cannot be read gives no size to use: the run ends here, with the
+    // load error said once and no file made.
+    if (job_.LoadImage(workImage_.get(), job_.ImageList[0].Path, false) != 0) return 6;
     TBitmap& first = workImage_->Picture().Bitmap();
     if (job_.OutputWidth == -1) {
         Write("\nNo output width specified. Using width from the first image in the list.");
@@ -232,6 +297,7 @@ void AviCompile::SettleOutputSize() {
         Write("\nNo output height specified. Using height from the first image in the list.");
         job_.OutputHeight = first.Height();
     }
+    return 0;
 }
 
 void AviCompile::WriteSettings() {
@@ -249,13 +315,13 @@ void AviCompile::WriteSettings() {
     Write(PixelFormatLine(job_.PixelFormat));
 }
 
-int AviCompile::PrepareStream(AVI_WRITER_CLASS* writer) {
+int AviCompile::PrepareStream() {
     AVICOMPRESSOPTIONS options;
     if (job_.HideCodecDialog)
         options.fccHandler =
             MakeFourCC(job_.FourCC[0], job_.FourCC[1], job_.FourCC[2], job_.FourCC[3]);
-    const HRESULT result =
-        PrepareVideoStream(writer, frameBitmap_.get(), &options, !job_.HideCodecDialog, nullptr);
+    const HRESULT result = PrepareVideoStream(writer_.get(), frameBitmap_.get(), &options,
+                                              !job_.HideCodecDialog, nullptr);
     if (result == AVIERR_USERABORT) {
         Write("\n\nAborted per user request at codec dialog.");
         return -1;
@@ -264,7 +330,7 @@ int AviCompile::PrepareStream(AVI_WRITER_CLASS* writer) {
     return 0;
 }
 
-int AviCompile::AddAudio(AVI_WRITER_CLASS* writer) {
+int AviCompile::AddAudio() {
     if (!job_.IncludeAudio) return 0;
     Write(Format("\nAdding audio file: %s...", job_.AudioFile));
     if (!FileExists(job_.AudioFile)) {
@@ -275,7 +341,7 @@ int AviCompile::AddAudio(AVI_WRITER_CLASS* writer) {
         return AskToContinueWithoutAudio(error, 9);
     }
     try {
-        WriteWaveAudio(writer, job_.AudioFile);
+        WriteWaveAudio(writer_.get(), job_.AudioFile);
     } catch (const EInvalidAudio&) {
         const std::string error =
             std::string("\n\nERROR: Unable to add WAV file. Please make sure that the audio "
@@ -299,16 +365,20 @@ int AviCompile::AskToContinueWithoutAudio(const std::string& error, int hiddenRe
     return 0;
 }
 
-int AviCompile::WriteFrames(AVI_WRITER_CLASS* writer, const char* path) {
+int AviCompile::WriteFrames(const char* path) {
     carriedFraction_ = static_cast<double>(static_cast<long double>(job_.RepeatCount) -
                                            wholeRepeat_ + carriedFraction_);
     const int frames = static_cast<int>(static_cast<long double>(wholeRepeat_) + carriedFraction_);
     if (carriedFraction_ >= 1.0) carriedFraction_ -= 1.0;
     for (int k = 0; k < frames; ++k) {
-        if (WriteVideoFrame(writer, frameBitmap_.get()) != AVIERR_OK && streamPrepared_)
-            ++refusedFrames_;
+        const HRESULT written = WriteVideoFrame(writer_.get(), frameBitmap_.get());
+        // A disk that takes no more leaves no file to complete; going on would only waste
+        // the rest of the run.
+        if (written == AVIERR_FILEWRITE) return FileNotWritten;
+        if (written != AVIERR_OK && streamPrepared_) ++refusedFrames_;
         WriteLogOnly(Format("\n%d%% - Compiled %d of %d: %s", Percent(framesWritten_, totalFrames_),
-                            static_cast<int>(framesWritten_), totalFrames_, path)
+                            static_cast<int>(framesWritten_), totalFrames_,
+                            PrintableText(path).c_str())
                          .c_str(),
                      job_.LogOpen, job_.LogStream);
         if (k % 5 == 0 || k == frames - 1) {

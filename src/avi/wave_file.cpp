@@ -4,6 +4,7 @@
 
 #include "platform/avifile/bitmap_format.h"
 #include "platform/classes/stream.h"
+#include "platform/system/files.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& chunk) {
     if (format.nChannels == 0) Invalid("no channels");
     if (format.wBitsPerSample == 0) Invalid("no bits per sample");
     if (format.nBlockAlign == 0) Invalid("no block alignment");
+    // The sound stream's rate is the block alignment times the sample rate, in 32 bits:
+    // a rate of 0 or one past 32 bits makes a file no player opens.
+    if (format.nSamplesPerSec == 0) Invalid("a sample rate of 0");
+    if (static_cast<uint64_t>(format.nBlockAlign) * format.nSamplesPerSec > 0xFFFFFFFFu)
+        Invalid("the byte rate does not fit 32 bits");
     format.cbSize = 0;
     return format;
 }
@@ -44,6 +50,9 @@ WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& chunk) {
 } // namespace
 
 TPcmWave ReadPcmWave(const std::string& FileName) {
+    // A pipe or a device has no canonical header to read: it is not a WAV file.
+    if (FileExists(FileName.c_str()) && !RegularFileExists(FileName.c_str()))
+        Invalid("not a regular file");
     TFileStream file(FileName, fmOpenRead);
     return ReadPcmWave(file);
 }

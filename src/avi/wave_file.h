@@ -23,7 +23,8 @@ struct TPcmWave {
 // longer format chunks and other chunks before the data are no trouble. Raises
 // EInvalidAudio for anything but PCM (format 1, or the extensible form with the PCM
 // sub-format), a file shorter than its chunks claim, no channels, no bits per sample, no
-// block alignment, or sample data of 512 MiB or more. Raises the stream errors when the
-// file cannot be read.
+// block alignment, a sample rate of 0 or one whose byte rate (block alignment times sample
+// rate) passes 32 bits, sample data of 512 MiB or more, and for a pipe, device or socket.
+// Raises the stream errors when the file cannot be read.
 TPcmWave ReadPcmWave(const std::string& FileName);
 TPcmWave ReadPcmWave(TStream& File);

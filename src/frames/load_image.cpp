@@ -1,14 +1,13 @@
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "frames/picture_file.h"
 #include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
+#include "platform/classes/stream.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/icon.h"
@@ -17,6 +16,7 @@
 #include "platform/graphics/picture.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -43,16 +43,14 @@ constexpr TSignature Signatures[] = {
 // The kind the file's first bytes name, or the extension as it stands when the file
 // cannot be opened or no signature matches.
 std::string KindOf(const char* FileName, const std::string& Extension) {
-    const int fd = ::open(FileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Extension;
     uint8_t head[SignatureSize] = {};
-    ssize_t got = 0;
-    while (got < SignatureSize) {
-        const ssize_t part = ::read(fd, head + got, static_cast<size_t>(SignatureSize - got));
-        if (part <= 0) break;
-        got += part;
+    int64_t got = 0;
+    try {
+        TFileStream file(FileName, fmOpenRead);
+        got = file.Read(head, SignatureSize);
+    } catch (const EFOpenError&) {
+        return Extension;
     }
-    ::close(fd);
     for (const TSignature& s : Signatures)
         if (s.Offset + s.Count <= got &&
             std::memcmp(head + s.Offset, s.Bytes, static_cast<size_t>(s.Count)) == 0)
@@ -78,7 +76,7 @@ void DrawDecoded(TImage& Holder, TGraphic& Decoder, const char* FileName, TPixel
 
 } // namespace
 
-void ReadPictureFile(TImage& Holder, const char* FileName) {
+std::string ReadPictureFile(TImage& Holder, const char* FileName) {
     TJPEGImage jpeg;
     TIcon icon;
     TMetafile metafile;
@@ -98,6 +96,7 @@ void ReadPictureFile(TImage& Holder, const char* FileName) {
         TBitmap& bitmap = Holder.Picture().Bitmap();
         bitmap.SetPixelFormat(pf24bit);
         bitmap.SetDIB(jpeg.ReleasePixels());
+        return jpeg.Damage();
     } else if (kind == ".gif") {
         if (!gif) throw EInvalidGraphic("GIF pictures are not supported");
         DrawDecoded(Holder, *gif, FileName, pf8bit);
@@ -106,29 +105,43 @@ void ReadPictureFile(TImage& Holder, const char* FileName) {
     } else {
         Holder.Picture().LoadFromFile(FileName);
     }
+    return std::string();
 }
 
-int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName) {
+void WarnOfDamagedPicture(IMAGE_TO_VIDEO_CLASS& Job, const char* FileName,
+                          const std::string& Damage) {
+    Job.WriteOutput(Format("\nWARNING: The image file \"%s\" holds damaged data (%s). It was "
+                           "used as far as it could be read. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n",
+                           PrintableText(FileName).c_str(), Damage.c_str())
+                        .c_str());
+    ++Job.WarningCount;
+}
+
+int IMAGE_TO_VIDEO_CLASS::LoadImage(TImage* Holder, const char* FileName, bool WarnOfDamage) {
     Holder->AssignEmpty();
     if (!FileExists(FileName)) {
         const std::string message =
             Format("\nERROR: Unable to load image file \"%s\". The file path does not exist, or "
                    "file size is zero. - IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
-                   FileName);
+                   PrintableText(FileName).c_str());
         ReportError(message.c_str(), TReportOrder::WindowThenText);
         return 2;
     }
-    return RunGuarded(
+    std::string damage;
+    const int result = RunGuarded(
         *this,
         [&] {
-            ReadPictureFile(*Holder, FileName);
+            damage = ReadPictureFile(*Holder, FileName);
             return 0;
         },
         [&] {
             const std::string message = Format("\nERROR: Unable to load image file \"%s\". - "
                                                "IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n",
-                                               LowerCaseAscii(FileName).c_str());
+                                               PrintableText(LowerCaseAscii(FileName)).c_str());
             ReportError(message.c_str(), TReportOrder::WindowThenText);
             return 1;
         });
+    if (result == 0 && WarnOfDamage && !damage.empty())
+        WarnOfDamagedPicture(*this, FileName, damage);
+    return result;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
+#include <string>
 
 class IMAGE_TO_VIDEO_CLASS;
 class TImage;
 
 // Loads the pictures of the job's list in order, reading the next ones on other threads
-// while the caller works on the current one. Results, reports and the holder's picture
-// are those of LoadImage: a picture another thread could not read is loaded once more by
-// LoadImage on the caller's thread, which reports the failure in its own words.
+// while the caller works on the current one, each within an eighth of the decoding limit
+// (a larger one is read when it is needed), and none after one that could not be read. Results,
+// reports and the holder's picture are those of LoadImage: a picture another thread could not read
+// is loaded once more by LoadImage on the caller's thread, which reports the failure in its own
+// words.
 class TPictureReadAhead {
   public:
     explicit TPictureReadAhead(IMAGE_TO_VIDEO_CLASS& Job) : job_(Job) {}
@@ -26,9 +30,17 @@ class TPictureReadAhead {
     // small machine busy without holding many large pictures in memory.
     static constexpr int Depth = 2;
 
+  public:
+    // A picture read on another thread, and what its decoder said of damaged data.
+    struct TRead {
+        std::unique_ptr<TImage> Picture;
+        std::string Damage;
+    };
+
+  private:
     struct TPending {
         int Index;
-        std::future<std::unique_ptr<TImage>> Picture;
+        std::future<TRead> Picture;
     };
     // Starts reading picture Index on another thread; false when no thread can be had.
     bool Start(int Index);
@@ -36,4 +48,5 @@ class TPictureReadAhead {
 
     IMAGE_TO_VIDEO_CLASS& job_;
     std::deque<TPending> pending_;
+    std::atomic<bool> failed_{false}; // a picture read ahead could not be read
 };

@@ -23,9 +23,9 @@ void KeepFreedPixelMemory() {
 
 int main(int argc, char** argv) {
     KeepFreedPixelMemory();
-    // A write past the file size the system allows this process then fails like any other
-    // write, so the AVI writer refuses the frame and still completes the file, instead of
-    // the run being killed halfway through with headers that were never written.
+    // A write past the file size the system allows this process then fails as on a full
+    // disk, and the run ends with its error and no half-written output, instead of being
+    // killed halfway through.
     std::signal(SIGXFSZ, SIG_IGN);
     // Entry 0 names the running program by its full path, whatever the shell passed.
     std::string self = ProgramPath();

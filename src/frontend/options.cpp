@@ -1,12 +1,15 @@
 #include "frontend/options.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "avi/avi_writer.h"
 #include "frontend/driver_reporting.h"
 #include "frontend/number_text.h"
 #include "frontend/run_driver.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
+#include "platform/system/file_identity.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
 #include "platform/system/path_separators.h"
@@ -91,26 +94,48 @@ constexpr size_t PathSize = IMAGE_TO_VIDEO_CLASS::PathFieldSize;
 
 int ReadFramesPerSecond(OptionReader& r) {
     const double fps = ReadReal(r.Value());
-    if (fps > 0)
-        r.Job().FramesPerSecond = fps;
-    else
+    if (!(fps > 0))
         r.Warn("\nWARNING: FPS must be greater than zero. Using default.");
+    else if (!RateFitsAviHeader(AviTimeScale, fps))
+        r.Warn("\nWARNING: FPS must be from 0.00024 to 42949.67. Using default.");
+    else
+        r.Job().FramesPerSecond = fps;
     return 0;
+}
+
+// A repeat count or a display time that can give frames: a number above zero, and no
+// infinity (a value that no frame count can hold).
+bool GivesFrames(double value) {
+    return value > 0 && std::isfinite(value);
 }
 
 int ReadRepeatCount(OptionReader& r) {
     IMAGE_TO_VIDEO_CLASS& job = r.Job();
-    job.RepeatCount = ReadReal(r.Value());
-    job.DisplaySeconds = static_cast<double>(static_cast<long double>(job.RepeatCount) /
-                                             static_cast<long double>(job.FramesPerSecond));
+    const double repeat = ReadReal(r.Value());
+    const double seconds = static_cast<double>(static_cast<long double>(repeat) /
+                                               static_cast<long double>(job.FramesPerSecond));
+    if (!GivesFrames(repeat) || !GivesFrames(seconds)) {
+        r.Warn("\nWARNING: Number of times to repeat each frame must be greater than zero. Using "
+               "default.");
+        return 0;
+    }
+    job.RepeatCount = repeat;
+    job.DisplaySeconds = seconds;
     return 0;
 }
 
 int ReadDisplaySeconds(OptionReader& r) {
     IMAGE_TO_VIDEO_CLASS& job = r.Job();
-    job.DisplaySeconds = ReadReal(r.Value());
-    job.RepeatCount = static_cast<double>(static_cast<long double>(job.DisplaySeconds) *
-                                          static_cast<long double>(job.FramesPerSecond));
+    const double seconds = ReadReal(r.Value());
+    const double repeat = static_cast<double>(static_cast<long double>(seconds) *
+                                              static_cast<long double>(job.FramesPerSecond));
+    if (!GivesFrames(seconds) || !GivesFrames(repeat)) {
+        r.Warn("\nWARNING: Seconds to display each frame must be greater than zero. Using "
+               "default.");
+        return 0;
+    }
+    job.DisplaySeconds = seconds;
+    job.RepeatCount = repeat;
     return 0;
 }
 
@@ -353,6 +378,12 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
             ReportError(Driver, text, TReportOrder::TextThenWindow);
         };
         if (!FitsField(argv[i + 1], sizeof Driver.LogFile, argv[i], report)) return ExitTooLong;
+        // Opening the log empties it: it must not be the output the run replaces.
+        if (argc >= 4 && IdentifyFile(argv[i + 1]).SameFileAs(IdentifyFile(argv[3]))) {
+            report("\nERROR: The log file and the output file are the same file. Please choose "
+                   "a different log file name. - main()\n\n");
+            return 4;
+        }
         CopyField(Driver.LogFile, argv[i + 1]);
         if (!OpenLog(Driver)) {
             if (Driver.ShowErrorWindows)

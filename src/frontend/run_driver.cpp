@@ -10,6 +10,7 @@
 #include "platform/classes/format.h"
 #include "platform/system/clock.h"
 #include "platform/system/console.h"
+#include "platform/system/interrupt.h"
 #include "platform/system/path_separators.h"
 
 namespace {
@@ -106,6 +107,9 @@ int Run::Execute() {
         ConsoleFlush();
         return 0;
     }
+    // From here on an interrupt stops the run at its next stopping point, so that the
+    // output is completed.
+    CatchInterrupts();
     ComputeProgramFolder(driver_, argv_[0]);
 
     const int startup = ReadStartupOptions(driver_, argc_, argv_);

@@ -1,10 +1,12 @@
 #include "gif/gif_color_map.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
 #include "gif/gif_sub_image.h"
+#include "platform/graphics/bitmap.h"
 
 void TGIFColorMap::Assign(const TPersistent* Source) {
     if (const auto* other = dynamic_cast<const TGIFColorMap*>(Source)) {
@@ -95,6 +97,36 @@ void TGIFColorMap::ImportColorMap(const TGIFColor* Map, int Count) {
     if (Count > 256) Count = 256;
     SetCapacity(Count);
     std::memcpy(Entries.data(), Map, static_cast<size_t>(Count) * sizeof(TGIFColor));
+    EntryCount = Count;
+    Changed();
+}
+
+void TGIFColorMap::ImportPalette(const TPalette& Palette) {
+    Clear();
+    const int count = static_cast<int>(std::min<size_t>(Palette.size(), 256));
+    if (count == 0) return;
+    SetCapacity(count);
+    for (int i = 0; i < count; ++i) {
+        const TPaletteEntry& entry = Palette[static_cast<size_t>(i)];
+        Entries[static_cast<size_t>(i)] = TGIFColor{entry.peRed, entry.peGreen, entry.peBlue};
+    }
+    EntryCount = count;
+    Changed();
+}
+
+void TGIFColorMap::ImportDIBColors(const TBitmap& Bitmap) {
+    const std::vector<TRGBQuad>& table = Bitmap.ColorTable();
+    ImportColorTable(table.data(), static_cast<int>(std::min<size_t>(table.size(), 256)));
+}
+
+void TGIFColorMap::ImportColorTable(const TRGBQuad* Table, int Count) {
+    Clear();
+    if (Count <= 0) return;
+    if (Count > 256) Count = 256;
+    SetCapacity(Count);
+    for (int i = 0; i < Count; ++i)
+        Entries[static_cast<size_t>(i)] =
+            TGIFColor{Table[i].rgbRed, Table[i].rgbGreen, Table[i].rgbBlue};
     EntryCount = Count;
     Changed();
 }

@@ -4,7 +4,10 @@
 
 #include "gif/gif_types.h"
 #include "platform/classes/stream.h"
+#include "platform/imaging/dib_image.h"
+#include "platform/imaging/palettes.h"
 
+class TBitmap;
 class TGIFHeader;
 class TGIFSubImage;
 
@@ -27,6 +30,13 @@ class TGIFColorMap : public TPersistent {
     void SetColor(int Index, TColor Color);
     // Replaces the entries by the first Count of Map (which holds 256 entries).
     void ImportColorMap(const TGIFColor* Map, int Count);
+    // Replaces the entries by the first 256 colours of Palette; an empty palette leaves
+    // the table empty.
+    void ImportPalette(const TPalette& Palette);
+    // Replaces the entries by the colour table of Bitmap (at most 256 entries).
+    void ImportDIBColors(const TBitmap& Bitmap);
+    // Replaces the entries by Count colour-table entries (blue, green, red, reserved).
+    void ImportColorTable(const TRGBQuad* Table, int Count);
     int GetBitsPerPixel() const { return BitsForColors(EntryCount); }
     // Writes the entries padded with black to the power of two of the table's size.
     void SaveToStream(TStream& Stream) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gif/color_map_optimizer.h"
+
 TGIFImage::TGIFImage()
     : Frames(std::make_unique<TGIFImageList>(this)), Header(std::make_unique<TGIFHeader>(this)) {
     Clear();
@@ -33,6 +35,24 @@ int TGIFImage::Add(const TPersistent& Source) {
     auto frame = std::make_unique<TGIFSubImage>(this);
     frame->Assign(&Source);
     return Add(std::move(frame));
+}
+
+void TGIFImage::Pack() {
+    for (int i = 0; i < Frames->GetCount(); ++i) {
+        TGIFSubImage* frame = Frames->GetImage(i);
+        frame->SetBitmap(nullptr);
+        frame->SetPalette(nullptr);
+    }
+    if (GetColorMap()->GetCount() == 0 && Frames->GetCount() == 1) {
+        TGIFSubImage* frame = Frames->GetImage(0);
+        GetColorMap()->Assign(frame->LocalColorMap.get());
+        frame->LocalColorMap->Clear();
+    }
+}
+
+void TGIFImage::OptimizeColorMap() {
+    TColorMapOptimizer optimizer(*this);
+    optimizer.Run();
 }
 
 void TGIFImage::SetWidth(int Value) {

@@ -55,6 +55,18 @@ class TGIFImage : public TGraphic {
 
     // The running progress step after Done of Count frames were written.
     void SaveProgress(int Done, int Count);
+    // Progress notifications of the document's own work and of its frames' conversions.
+    using TGraphic::Progress;
+
+    // Releases what the frames keep besides their indices (the bitmaps they were made
+    // from, their palettes). While the document has one frame and no global colour table,
+    // that frame's local table becomes the global one.
+    void Pack();
+    // Gives all frames one global colour table of at most 256 colours (255 and a black
+    // transparent entry when some frame shows see-through pixels), the most used colours
+    // first, each other colour mapped to the nearest kept one; clears the local tables and
+    // renumbers the frames' pixels (gif/color_map_optimizer.h).
+    void OptimizeColorMap();
 
     std::unique_ptr<TGIFImageList> Frames;
     std::unique_ptr<TGIFHeader> Header;

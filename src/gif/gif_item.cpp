@@ -1,5 +1,8 @@
 #include "gif/gif_item.h"
 
+#include <future>
+#include <system_error>
+
 #include "gif/gif_extensions.h"
 #include "gif/gif_image.h"
 #include "gif/gif_sub_image.h"
@@ -79,10 +82,38 @@ void TGIFImageList::SetImage(int Index, std::unique_ptr<TGIFSubImage> Image) {
     Insert(Index, std::move(Image));
 }
 
+namespace {
+
+// The image data of Frame, encoded on another thread; nothing when no thread can be had.
+std::future<std::unique_ptr<TMemoryStream>> EncodeAhead(TGIFSubImage* Frame) {
+    try {
+        return std::async(std::launch::async, [Frame] {
+            auto data = std::make_unique<TMemoryStream>();
+            Frame->Compress(*data);
+            return data;
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+} // namespace
+
 void TGIFImageList::SaveToStream(TStream& Stream) {
+    // Every second frame's image data is encoded on another thread while the frame before
+    // it is encoded and written here, so LZW keeps two cores busy. Encoding only reads
+    // the document; the bytes and their order are those of one frame after the other.
     const int count = GetCount();
+    std::future<std::unique_ptr<TMemoryStream>> ahead;
     for (int i = 0; i < count; ++i) {
-        GetImage(i)->SaveToStream(Stream);
+        TGIFSubImage* frame = GetImage(i);
+        if (ahead.valid()) {
+            const std::unique_ptr<TMemoryStream> data = ahead.get();
+            frame->SaveToStream(Stream, data.get());
+        } else {
+            if (i + 1 < count) ahead = EncodeAhead(GetImage(i + 1));
+            frame->SaveToStream(Stream);
+        }
         if (OwnerImage != nullptr) OwnerImage->SaveProgress(i + 1, count);
     }
 }

@@ -1,10 +1,12 @@
 #include "gif/gif_sub_image.h"
 
+#include "gif/gif_bitmap_import.h"
 #include "gif/gif_bytes.h"
 #include "gif/gif_extensions.h"
 #include "gif/gif_header.h"
 #include "gif/gif_image.h"
 #include "gif/lzw/lzw_encoder.h"
+#include "platform/graphics/canvas.h"
 
 TGIFSubImage::TGIFSubImage(TGIFImage* GIFImage)
     : TGIFItem(GIFImage), LocalColorMap(std::make_unique<TGIFLocalColorMap>(this)),
@@ -14,6 +16,28 @@ TGIFSubImage::~TGIFSubImage() {
     if (OwnerImage != nullptr) OwnerImage->Frames->Remove(this);
     // The extensions still find their frame while they go.
     ExtensionList->Clear();
+}
+
+void TGIFSubImage::Assign(const TPersistent* Source) {
+    if (Source == this) return;
+    if (Source == nullptr) {
+        Clear();
+        return;
+    }
+    if (const auto* bitmap = dynamic_cast<const TBitmap*>(Source)) {
+        ImportBitmap(*this, *bitmap);
+        return;
+    }
+    if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+        TBitmap drawn;
+        drawn.SetPixelFormat(pf24bit);
+        drawn.SetSize(graphic->Width(), graphic->Height());
+        // Drawing reads the graphic; the platform's drawing call just does not say so.
+        drawn.Canvas().Draw(0, 0, const_cast<TGraphic*>(graphic));
+        ImportBitmap(*this, drawn);
+        return;
+    }
+    TGIFItem::Assign(Source);
 }
 
 TGIFVersion TGIFSubImage::GetVersion() const {
@@ -28,6 +52,8 @@ void TGIFSubImage::Clear() {
     SetBounds(3, 0);
     HasTransparency = false;
     ControlExtension = nullptr;
+    FreeBitmap();
+    SetPalette(nullptr);
 }
 
 uint16_t TGIFSubImage::GetBounds(int Index) const {
@@ -73,7 +99,10 @@ void TGIFSubImage::DoSetBounds(uint16_t ALeft, uint16_t ATop, uint16_t AWidth, u
     Descriptor.Top = ATop;
     Descriptor.Width = AWidth;
     Descriptor.Height = AHeight;
-    if (resized) NewImage();
+    if (resized) {
+        FreeBitmap();
+        NewImage();
+    }
 
     if (OwnerImage == nullptr) return;
     TLogicalScreenDescriptor& screen = OwnerImage->Header->ScreenDescriptor;
@@ -99,7 +128,7 @@ void TGIFSubImage::DoSetBounds(uint16_t ALeft, uint16_t ATop, uint16_t AWidth, u
 
 void TGIFSubImage::NewImage() {
     FreeImage();
-    IndexDataSize = Descriptor.Width * Descriptor.Height;
+    IndexDataSize = int64_t{Descriptor.Width} * Descriptor.Height;
     if (IndexDataSize > 0) IndexData.assign(static_cast<size_t>(IndexDataSize), 0);
 }
 
@@ -156,6 +185,10 @@ void TGIFSubImage::Prepare() {
 }
 
 void TGIFSubImage::SaveToStream(TStream& Stream) {
+    SaveToStream(Stream, nullptr);
+}
+
+void TGIFSubImage::SaveToStream(TStream& Stream, TMemoryStream* EncodedData) {
     ExtensionList->SaveToStream(Stream);
     if (GetEmpty()) return;
 
@@ -170,7 +203,10 @@ void TGIFSubImage::SaveToStream(TStream& Stream) {
     Stream.WriteBuffer(descriptor, sizeof(descriptor));
 
     if (LocalColorMap->GetCount() > 0) LocalColorMap->SaveToStream(Stream);
-    Compress(Stream);
+    if (EncodedData != nullptr)
+        Stream.WriteBuffer(EncodedData->Memory(), EncodedData->GetSize());
+    else
+        Compress(Stream);
 }
 
 void TGIFSubImage::Compress(TStream& Stream) {

@@ -6,6 +6,8 @@
 
 #include "gif/gif_color_map.h"
 #include "gif/gif_item.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/imaging/palettes.h"
 
 class TGIFGraphicControlExtension;
 
@@ -23,6 +25,9 @@ class TGIFSubImage : public TGIFItem {
     // Writes the extensions, then (unless the frame is empty) the image descriptor, the
     // local colour table and the image data.
     void SaveToStream(TStream& Stream) override;
+    // The same with the image data as Compress made it earlier into EncodedData (null:
+    // compressed now).
+    void SaveToStream(TStream& Stream, TMemoryStream* EncodedData);
     // Recomputes the packed fields of the image descriptor.
     void Prepare();
     // Writes the frame's image data: minimum code size, data sub-blocks, terminator.
@@ -52,8 +57,22 @@ class TGIFSubImage : public TGIFItem {
 
     const uint8_t* Data() const { return IndexData.data(); }
 
+    // Null clears the frame. A bitmap becomes the frame's pixels and local colour table
+    // (gif/gif_bitmap_import.h); another graphic is drawn at its own size onto a 24-bit
+    // bitmap first.
+    void Assign(const TPersistent* Source) override;
+    // The bitmap the pixels were taken from; null releases it.
+    void SetBitmap(std::unique_ptr<TBitmap> Value) { CachedBitmap = std::move(Value); }
+    void FreeBitmap() { CachedBitmap.reset(); }
+    // The palette made for drawing the frame; null releases it.
+    void SetPalette(std::unique_ptr<TPalette> Value) { CachedPalette = std::move(Value); }
+
+    std::unique_ptr<TBitmap> CachedBitmap;
+    std::unique_ptr<TPalette> CachedPalette;
+
     std::vector<uint8_t> IndexData;
-    int IndexDataSize = 0;
+    // Width x Height; 65535 x 65535 is past what 32 bits hold.
+    int64_t IndexDataSize = 0;
     std::unique_ptr<TGIFLocalColorMap> LocalColorMap;
     TImageDescriptor Descriptor;
     std::unique_ptr<TGIFExtensionList> ExtensionList;

@@ -6,6 +6,7 @@
 #include "job/reporting.h"
 #include "platform/system/console.h"
 #include "platform/system/message_window.h"
+#include "platform/system/printable_text.h"
 
 std::string CaughtExceptionMessage() {
     try {
@@ -21,7 +22,9 @@ std::string CaughtExceptionMessage() {
 }
 
 void ReportCaughtException(const std::string& Message, bool ShowWindows) {
-    if (ShowWindows) ShowExceptionWindow(ErrorCaption, Message);
+    // Messages may carry a file's name, which may hold any byte.
+    const std::string shown = PrintableText(Message);
+    if (ShowWindows) ShowExceptionWindow(ErrorCaption, shown);
     ConsoleWrite("\nERROR: ");
-    ConsoleWrite(Message);
+    ConsoleWrite(shown);
 }

@@ -11,6 +11,7 @@
 #include "platform/system/ascii_text.h"
 #include "platform/system/folder_enumeration.h"
 #include "platform/system/path_separators.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ int FolderScan::Scan(const std::string& folder) {
             if (result < 0) return result;
             continue;
         }
+        // Only regular files can be pictures; reading a pipe or a device would wait forever.
+        if (!entry.RegularFile) continue;
         if (const int result = VisitFile(path); result != ScanDone) return result;
     }
 }
@@ -92,8 +95,9 @@ int FolderScan::VisitFile(const std::string& path) {
                   path.c_str());
     ++loaded_;
     ++job_.ImageCount;
-    job_.WriteProgress(Format("\nLoaded file path %d: %s", loaded_, path.c_str()).c_str(),
-                       Format("Loaded %d file paths so far...", loaded_).c_str());
+    job_.WriteProgress(
+        Format("\nLoaded file path %d: %s", loaded_, PrintableText(path).c_str()).c_str(),
+        Format("Loaded %d file paths so far...", loaded_).c_str());
     if (job_.ImageCount >= job_.ListCapacity) {
         job_.WriteOutput(
             Format(
@@ -114,7 +118,7 @@ bool FolderScan::Fits(const std::string& path) {
     job_.WriteOutput(
         Format("\nWARNING: The path \"%s\" is longer than %d characters. It was skipped. - "
                "IMAGE_TO_VIDEO_CLASS::SearchForFiles()\n",
-               path.c_str(), IMAGE_LIST_CLASS::PathCapacity - 1)
+               PrintableText(path).c_str(), IMAGE_LIST_CLASS::PathCapacity - 1)
             .c_str());
     ++job_.WarningCount;
     return false;

@@ -6,6 +6,7 @@
 #include "platform/graphics/picture.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
+#include "platform/system/interrupt.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ void IMAGE_TO_VIDEO_CLASS::ShowErrorWindow(const char* Text) {
 }
 
 bool IMAGE_TO_VIDEO_CLASS::AbortFileExists() {
-    return FileExists(AbortMarkerPath(OutputFolder, AbortFileName).c_str());
+    // An interrupt from the console or a request to end stops the run like the marker.
+    return InterruptRequested() || FileExists(AbortMarkerPath(OutputFolder, AbortFileName).c_str());
 }
 
 void IMAGE_TO_VIDEO_CLASS::WriteProgress(const char* LogLine, const char* ConsoleText) {

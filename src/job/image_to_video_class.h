@@ -82,7 +82,8 @@ class IMAGE_TO_VIDEO_CLASS {
     int SortList(int First, int End);
 
     // Reporting (console, log, error windows) and the abort marker:
-    // job/image_to_video_class.cpp, on the routines in job/reporting.h.
+    // job/image_to_video_class.cpp, on the routines in job/reporting.h. AbortFileExists is
+    // also true once the console interrupted the run or it was asked to end.
     void WriteOutput(const char* Text);
     void ShowErrorWindow(const char* Text);
     bool AbortFileExists();
@@ -106,7 +107,9 @@ class IMAGE_TO_VIDEO_CLASS {
 
     // Frames: frames/load_image.cpp, frames/get_aspected_image.cpp,
     // frames/resize_bilinear.cpp and frames/resize_smooth.cpp.
-    int LoadImage(TImage* Holder, const char* FileName);
+    // A picture whose data is damaged but readable is used, with a counted warning unless
+    // WarnOfDamage is false (a first look that is not yet the frame's load).
+    int LoadImage(TImage* Holder, const char* FileName, bool WarnOfDamage = true);
     // Composes one output frame in Target's bitmap: FrameWidth x FrameHeight in the
     // background colour, the background picture stretched over it, the picture of Source
     // fitted inside the borders (percent) and centred, converted to Format. Source and
@@ -122,7 +125,14 @@ class IMAGE_TO_VIDEO_CLASS {
     // weights of four neighbours. Returns 0.
     int ResizeSmooth(TBitmap* Source, TBitmap* Target);
 
-    // Output: avi/compile_avi.cpp and gif/compile/compile_gif.cpp.
+    // Output: avi/compile_avi.cpp and gif/compile/compile_gif.cpp; the output's check in
+    // job/output_guard.cpp.
+    // Refuses an output that would destroy something before anything is deleted: an
+    // OutputFile that is a pipe, device or socket, or that names an input of this run (a
+    // listed picture, the background picture, the WAV file, the list file or the log), by
+    // path, link or any other spelling. Reports the error (window, then text) naming
+    // Operation and returns true when refused.
+    bool RefuseOutputFile(const char* Operation);
     int CompileAVI();
     int CompileGIF();
 };

@@ -8,6 +8,7 @@
 #include "platform/classes/format.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -48,6 +49,14 @@ QuoteSearch FindOpeningQuote(std::FILE* file) {
         if (c == '"') return QuoteSearch::Found;
     }
     return QuoteSearch::TooFar;
+}
+
+// Passes over a UTF-8 byte-order mark, which Windows editors write at the start of a text
+// file; the count follows it.
+void SkipByteOrderMark(std::FILE* file) {
+    unsigned char head[3] = {};
+    if (std::fread(head, 1, 3, file) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
+        std::rewind(file);
 }
 
 // Reads the count at the start of the file: white space, an optional sign, digits.
@@ -128,7 +137,7 @@ int ListFileRead::Open() {
         Report("\nERROR: The specified input file does not exist.", TReportOrder::WindowThenText);
         return 2;
     }
-    file_.reset(std::fopen(fileName_, "r"));
+    file_.reset(OpenRegularFileForReading(fileName_));
     if (!file_) {
         Report("\nERROR: Unable to open input file. Please make sure that the file is accessible "
                "and that no other programs are using it.",
@@ -139,6 +148,7 @@ int ListFileRead::Open() {
 }
 
 int ListFileRead::ReadEntryCount() {
+    SkipByteOrderMark(file_.get());
     if (!ReadCount(file_.get(), count_) || count_ < 1) {
         Report("\nERROR: The number of image paths to load is not valid.",
                TReportOrder::WindowThenText);
@@ -192,7 +202,8 @@ int ListFileRead::TakeEntry(int index, bool& listFull) {
     int taken = 0;
     const std::string path = ReadPath(file_.get(), taken);
     job_.WriteProgress(
-        Format("\nLoaded file path %d of %d: %s", index + 1, count_, path.c_str()).c_str(),
+        Format("\nLoaded file path %d of %d: %s", index + 1, count_, PrintableText(path).c_str())
+            .c_str(),
         Format("Loading file path %d of %d...", index + 1, count_).c_str());
     if (taken >= PathReadLimit) {
         Report("\nERROR: A file path in the input list exceeds the maximum path limit for this "
@@ -203,7 +214,7 @@ int ListFileRead::TakeEntry(int index, bool& listFull) {
     if (!FileExists(path.c_str())) {
         job_.WriteOutput(Format("\nWARNING: file \"%s\" does not exist. File skipped. - "
                                 "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n",
-                                path.c_str())
+                                PrintableText(path).c_str())
                              .c_str());
         ++warnings_;
         return 0;

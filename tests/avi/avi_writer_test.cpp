@@ -6,8 +6,8 @@
 #include "avi/avi_writer.h"
 #include "avi/wave_file.h"
 #include "avi/wave_fixtures.h"
-#include "support/riff_reader.h"
 #include "platform/graphics/bitmap.h"
+#include "support/riff_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -57,6 +57,20 @@ TEST_F(AviWriter, RateAndScaleComeFromTheFrameRate) {
     EXPECT_EQ(OpenWriter((temp / "missing/x.avi").c_str(), 100000.0, 25.0), nullptr);
 }
 
+// The header keeps the rate and scale in 32 bits, and the file's microseconds per frame
+// too; a rate outside them would be written wrong, or as 0.
+TEST(AviHeaderRate, FitsOnlyWhatTheHeaderCanHold) {
+    struct Case {
+        double fps;
+        bool fits;
+    } cases[] = {{29.97, true},      {0.00024, true}, {0.000239, false}, {0.0001, false},
+                 {1e-300, false},    {0, false},      {-25, false},      {42949.67, true},
+                 {42949.673, false}, {1e6, false},    {1e308, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RateFitsAviHeader(AviTimeScale, c.fps), c.fits) << c.fps;
+    EXPECT_FALSE(RateFitsAviHeader(0.5, 100)) << "a scale below 1";
+}
+
 TEST_F(AviWriter, ChecksComeBeforeWork) {
     auto frame = Frame(8, 4, pf24bit);
     TBitmap empty;
@@ -81,7 +95,7 @@ TEST_F(AviWriter, ChecksComeBeforeWork) {
     EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_ERROR);
 }
 
-TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesAnEmptyFile) {
+TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesNoFile) {
     auto frame = Frame(8, 4, pf24bit);
     const AVICOMPRESSOPTIONS xvid = Codec("XVID");
     {
@@ -91,7 +105,7 @@ TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesAnEmptyFile) {
         EXPECT_TRUE(writer->Failed);
         EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_ERROR);
     }
-    EXPECT_EQ(ReadFile(path).size(), 0u);
+    EXPECT_FALSE(PathExists(path));
 }
 
 TEST_F(AviWriter, FramesAndSoundReachTheFile) {

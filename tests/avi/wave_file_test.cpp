@@ -75,6 +75,10 @@ TEST(ReadPcmWave, RefusesWhatIsNotUsablePcm) {
          WaveBuilder().Format(0xFFFE, 1, 8000, 32, floatGuid).Data(samples).FileText()},
         {"no channels", WaveBuilder().Format(1, 0, 8000, 8).Data(samples).FileText()},
         {"no bits per sample", WaveBuilder().Format(1, 1, 8000, 0).Data(samples).FileText()},
+        // Players cannot open a stream whose byte rate is 0 or does not fit 32 bits.
+        {"a sample rate of 0", WaveBuilder().Format(1, 1, 0, 8).Data(samples).FileText()},
+        {"a byte rate beyond 32 bits",
+         WaveBuilder().Format(1, 8, 600000000, 32).Data(samples).FileText()},
         {"data claims more than the file holds",
          WaveBuilder().Format(1, 1, 8000, 8).Data(samples, 65).FileText()},
         {"data of 512 MiB",
@@ -86,4 +90,8 @@ TEST(ReadPcmWave, RefusesWhatIsNotUsablePcm) {
     };
     for (const Case& c : cases)
         EXPECT_THROW(Read(c.file), EInvalidAudio) << c.name;
+    // The largest byte rate that fits is still sound.
+    const TPcmWave widest =
+        Read(WaveBuilder().Format(1, 1, 0xFFFFFFFF, 8).Data(samples).FileText());
+    EXPECT_EQ(widest.Format.nSamplesPerSec, 0xFFFFFFFFu);
 }

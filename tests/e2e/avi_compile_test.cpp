@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -139,7 +140,7 @@ TEST_F(AviCompile, MetafilePicturesBecomeFrames) {
     // shapes.wmf: a red rectangle on a cream ground at (16, 16) to (106, 76).
     std::filesystem::create_directories(temp / "pics");
     for (const char* name : {"shapes.wmf", "shapes.emf", "text_bitmap.emf"})
-        std::filesystem::copy_file(std::string(VNTRL_METAFILE_DATA) + "/" + name,
+        std::filesystem::copy_file(std::string(VNTRL_PICTURE_DATA) + "/metafile/" + name,
                                    temp / (std::string("pics/") + name));
     const ToolResult run = Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-w",
                                 "320", "-h", "240", "-sem", "*.wmf,*.emf"});
@@ -316,20 +317,28 @@ TEST_F(AviCompile, MemoryRunningOutWhileReadingAPictureIsReported) {
 #ifdef VNTRL_SANITIZED
     GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #else
-    // An 8-bit run-length BMP of 16000 x 16000 pixels in a few bytes: its pixels need
+    // An 8-bit run-length BMP of 16000 x 16000 pixels in 2 MB of runs: its pixels need
     // 256 MB, more than the run may have.
+    std::string row;
+    for (int x = 0; x < 16000; x += 255)
+        row += {static_cast<char>(std::min(255, 16000 - x)), '\x07'};
+    row += std::string("\x00\x00", 2); // end of the row
+    std::string codes;
+    for (int y = 0; y < 16000; ++y)
+        codes += row;
+    codes += std::string("\x00\x01", 2); // end of the picture
     std::string bmp = "BM";
     auto put = [&bmp](uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             bmp += static_cast<char>((value >> (8 * i)) & 0xFF);
     };
-    put(14 + 40 + 2, 4);
+    put(static_cast<uint32_t>(14 + 40 + codes.size()), 4);
     put(0, 4);
     put(14 + 40, 4);
     for (const auto& [value, bytes] : std::vector<std::pair<uint32_t, int>>{
              {40, 4}, {16000, 4}, {16000, 4}, {1, 2}, {8, 2}, {1, 4}, {2, 4}, {0, 16}})
         put(value, bytes);
-    bmp += std::string("\x00\x01", 2); // end of the picture
+    bmp += codes;
     WriteFile(temp / "pics/big.bmp", bmp);
     const ToolResult run = RunTool(
         {"/p", "pics", "out.avi", "-hew", "-w", "8", "-h", "8", "-hcd", "DIB", "-lf", "run.log"},
@@ -348,27 +357,24 @@ TEST_F(AviCompile, MemoryRunningOutWhileReadingAPictureIsReported) {
 #endif
 }
 
-// A write the file cannot take (here past the size the system allows this run) is
-// refused; the frames before it still form a complete file and the run ends with a
-// warning instead of success.
-TEST_F(AviCompile, FramesTheFileCannotTakeAreCountedAndWarnedOf) {
-    const std::vector<Picture> pictures = MakePictures(2, 64, 48);
+// A write the file cannot take (here past the size the system allows this run, as on a
+// full disk) leaves no file to complete: the run stops there and ends with an error, and
+// nothing is left under the output's name.
+TEST_F(AviCompile, AFileTheDiskCannotTakeEndsTheRunWithAnError) {
+    MakePictures(2, 64, 48);
     const long frameChunk = 8 + 64 * 48 * 3;
     const ToolResult run = RunTool(
         {"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-rt", "10", "-lf", "run.log"},
         temp.Path(), 60, 0, 8192 + 12 + 14 * frameChunk + 8 + 16 * 14);
     log = ReadFile(temp / "run.log");
-    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
-    EXPECT_NE(log.find("\nWARNING: 6 frames could not be written to the AVI file. - "
-                       "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n"),
-              std::string::npos)
+    EXPECT_EQ(run.ExitCode, 21) << run.Out << run.Err;
+    EXPECT_TRUE(log.ends_with("\n\nERROR: Unable to complete the AVI file. Please make sure the "
+                              "disk is not full and is accessible. - "
+                              "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n\n\nExit - Aborted"))
         << log;
-    EXPECT_TRUE(log.ends_with("\n\nExit - Warnings 1")) << log;
-    EXPECT_EQ(Probe(out, "nb_read_frames"), "nb_read_frames=14\n");
-    std::string expected;
-    for (int k = 0; k < 14; ++k)
-        expected += pictures[k / 10].bgr;
-    EXPECT_TRUE(DecodedFrames(out) == expected);
+    EXPECT_EQ(log.find("Compiled 16 of 20"), std::string::npos) << "the run stops at the failure";
+    EXPECT_EQ(log.find("Process completed"), std::string::npos);
+    EXPECT_FALSE(PathExists(out));
 }
 
 TEST_F(AviCompile, AbortMarkerDuringTheLoopLeavesAPlayableFile) {

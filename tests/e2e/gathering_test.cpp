@@ -180,8 +180,9 @@ TEST_F(Gathering, ListFileWithCommentsAndMissingFiles) {
                  "/* \"not/this.jpg\" */ free text \"pics/two words.jpg\"\n"
                  "\"pics/gone.jpg\" \"pics/\xE9t\xE9.jpg\" \"pics/never/read.jpg\"");
     const ToolResult run = RunPastGathering({"/t", list, "out.avi"});
-    EXPECT_EQ(Loaded(),
-              (Paths{"pics/one.jpg", "pics/two words.jpg", "pics/gone.jpg", "pics/\xE9t\xE9.jpg"}));
+    // The Latin-1 name is no UTF-8: the log shows its bytes escaped.
+    EXPECT_EQ(Loaded(), (Paths{"pics/one.jpg", "pics/two words.jpg", "pics/gone.jpg",
+                               "pics/\\xe9t\\xe9.jpg"}));
     EXPECT_NE(log.find("\nLoading image paths from file: list.txt...\n"), std::string::npos);
     EXPECT_NE(log.find("\nLoaded file path 3 of 4: pics/gone.jpg\nWARNING: file \"pics/gone.jpg\" "
                        "does not exist. "

@@ -11,6 +11,7 @@
 #include "job/image_to_video_class.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
+#include "platform/imaging/decode_limits.h"
 #include "platform/picture_fixtures.h"
 
 namespace {
@@ -23,8 +24,8 @@ struct TListJob {
         job.LogStream = std::tmpfile();
         EXPECT_TRUE(job.ImageList.Allocate(static_cast<int32_t>(Paths.size()) + 1));
         for (const std::string& path : Paths)
-            std::snprintf(job.ImageList[job.ImageCount++].Path, IMAGE_LIST_CLASS::PathCapacity, "%s",
-                          path.c_str());
+            std::snprintf(job.ImageList[job.ImageCount++].Path, IMAGE_LIST_CLASS::PathCapacity,
+                          "%s", path.c_str());
     }
     ~TListJob() { std::fclose(job.LogStream); }
     std::string Log() { return ReadBack(job.LogStream); }
@@ -85,9 +86,9 @@ TEST(PictureReadAhead, GivesWhatLoadImageGivesPictureByPicture) {
         for (int index : c.Order) {
             SCOPED_TRACE(index);
             TImage expectedHolder, holder;
-            const TLoaded expected = Take(
-                plain.job.LoadImage(&expectedHolder, plain.job.ImageList[index].Path),
-                expectedHolder);
+            const TLoaded expected =
+                Take(plain.job.LoadImage(&expectedHolder, plain.job.ImageList[index].Path),
+                     expectedHolder);
             const TLoaded got = Take(reader.Load(&holder, index), holder);
             EXPECT_EQ(got.Result, expected.Result);
             EXPECT_EQ(got.Width, expected.Width);
@@ -114,4 +115,37 @@ TEST(PictureReadAhead, ReplacesTheHoldersPicture) {
     ASSERT_EQ(list.job.LoadImage(&expected, path.c_str()), 0);
     EXPECT_EQ(holder.Picture().Width(), expected.Picture().Width());
     EXPECT_TRUE(holder.Picture().Bitmap().DIB().Bits == expected.Picture().Bitmap().DIB().Bits);
+}
+
+// A picture too large to read ahead within its share of the decoding limit is read when it
+// is needed, within the whole limit: it loads as LoadImage loads it, and so do the
+// pictures after it.
+TEST(PictureReadAhead, PicturesBeyondTheReadAheadShareStillLoad) {
+    const std::string folder = ScratchFolder();
+    const auto save = [&](const std::string& name, int width, int height) {
+        TBitmap bitmap;
+        bitmap.SetSize(width, height);
+        for (int y = 0; y < height; ++y)
+            std::memset(bitmap.ScanLine(y), y & 0xFF, static_cast<size_t>(width) * 3);
+        bitmap.SaveToFile(folder + "/" + name);
+        return folder + "/" + name;
+    };
+    const std::vector<std::string> paths = {save("small1.bmp", 8, 8), save("large1.bmp", 300, 200),
+                                            save("large2.bmp", 200, 300), save("small2.bmp", 8, 8)};
+    const int64_t previous = MaxDecodeBytes();
+    SetMaxDecodeBytes(1 << 20); // 128 KiB for a picture read ahead, less than a large one
+    TListJob plain(paths), ahead(paths);
+    TPictureReadAhead reader(ahead.job);
+    for (int index = 0; index < 4; ++index) {
+        SCOPED_TRACE(index);
+        TImage expectedHolder, holder;
+        const TLoaded expected = Take(
+            plain.job.LoadImage(&expectedHolder, plain.job.ImageList[index].Path), expectedHolder);
+        const TLoaded got = Take(reader.Load(&holder, index), holder);
+        EXPECT_EQ(got.Result, 0);
+        EXPECT_EQ(got.Width, expected.Width);
+        EXPECT_TRUE(got.Bits == expected.Bits);
+    }
+    EXPECT_EQ(ahead.Log(), plain.Log());
+    SetMaxDecodeBytes(previous);
 }

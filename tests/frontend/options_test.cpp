@@ -89,6 +89,16 @@ TEST(OptionalCommands, RepeatDisplayAndRateFollowTheTableOrder) {
          29.97,
          3.0,
          static_cast<double>(3.0L / static_cast<long double>(29.97))},
+        // Values that give no frames, or a rate the video header cannot hold, leave the
+        // defaults.
+        {{"-fps", "1e6"}, 29.97, 1.0, 0.0333667000333667},
+        {{"-fps", "0.0001", "-rt", "0"}, 29.97, 1.0, 0.0333667000333667},
+        {{"-rt", "-2", "-ds", "1e400"}, 29.97, 1.0, 0.0333667000333667},
+        {{"-fps", "0.00024", "-ds", "5e-324"}, 0.00024, 1.0, 0.0333667000333667},
+        {{"-fps", "42949.67", "-rt", "1e308"},
+         42949.67,
+         1e308,
+         static_cast<double>(1e308L / static_cast<long double>(42949.67))},
     };
     for (const Case& c : cases) {
         OptionRun run(c.options);
@@ -108,6 +118,22 @@ TEST(OptionalCommands, WarningsKeepTheDefaultAndAreCounted) {
         {{"-h"}, "\nWARNING: No output height was specified. Using default."},
         {{"-fps"}, "\nWARNING: FPS was not specified. Using default."},
         {{"-fps", "0"}, "\nWARNING: FPS must be greater than zero. Using default."},
+        {{"-fps", "1e308"}, "\nWARNING: FPS must be from 0.00024 to 42949.67. Using default."},
+        {{"-fps", "1e-300"}, "\nWARNING: FPS must be from 0.00024 to 42949.67. Using default."},
+        {{"-fps", "42949.673"}, "\nWARNING: FPS must be from 0.00024 to 42949.67. Using default."},
+        {{"-rt", "0"},
+         "\nWARNING: Number of times to repeat each frame must be greater than zero. Using "
+         "default."},
+        {{"-rt", "abc"},
+         "\nWARNING: Number of times to repeat each frame must be greater than zero. Using "
+         "default."},
+        {{"-rt", "1e999"},
+         "\nWARNING: Number of times to repeat each frame must be greater than zero. Using "
+         "default."},
+        {{"-ds", "-0.5"},
+         "\nWARNING: Seconds to display each frame must be greater than zero. Using default."},
+        {{"-ds", "1e308"},
+         "\nWARNING: Seconds to display each frame must be greater than zero. Using default."},
         {{"-rt"},
          "\nWARNING: Number of times to repeat each frame was not specified. Using default."},
         {{"-ds"}, "\nWARNING: Seconds to display each frame was not specified. Using default."},

@@ -279,6 +279,7 @@ TEST(GIFDocument, ActiveColorMapAndDepths) {
 namespace {
 
 // A graphic of another kind, which a frame cannot take over yet.
+// A graphic whose drawing fails, as a damaged picture's would.
 class OtherGraphic : public TGraphic {
   public:
     int GetWidth() const override { return 4; }
@@ -286,7 +287,7 @@ class OtherGraphic : public TGraphic {
     void SetWidth(int) override {}
     void SetHeight(int) override {}
     bool GetEmpty() const override { return false; }
-    void Draw(TCanvas&, const TRect&) override {}
+    void Draw(TCanvas&, const TRect&) override { throw EInvalidGraphic("Cannot draw"); }
     void LoadFromStream(TStream&) override {}
     void SaveToStream(TStream&) override {}
 };
@@ -296,7 +297,7 @@ class OtherGraphic : public TGraphic {
 TEST(GIFDocument, FrameThatCannotTakeAGraphicIsDroppedAndTheErrorPassesOn) {
     TGIFImage image;
     OtherGraphic graphic;
-    EXPECT_THROW(image.Add(graphic), EConvertError);
+    EXPECT_THROW(image.Add(graphic), EInvalidGraphic);
     EXPECT_TRUE(image.GetEmpty());
 }
 

@@ -324,3 +324,28 @@ TEST(GIFFileLayout, SavedFileEqualsTheStream) {
     EXPECT_EQ(StreamBytes(loaded), Save(*image));
     std::filesystem::remove(path);
 }
+
+// Frames whose image data is encoded ahead on another thread are written exactly as frames
+// encoded one after the other, empty frames and local tables included.
+TEST(GIFFileLayout, FramesEncodedAheadGiveTheSameBytes) {
+    auto image = SingleFrameDocument(40, 30, 16, Noise(40, 30, 16, 1));
+    for (int i = 0; i < 6; ++i) {
+        auto frame = std::make_unique<TGIFSubImage>(image.get());
+        const uint16_t side = i == 3 ? 0 : static_cast<uint16_t>(20 + i);
+        frame->DoSetBounds(0, 0, side, side);
+        if (i % 2 == 0)
+            for (int c = 0; c < 5; ++c)
+                frame->LocalColorMap->Add(RGBColor(static_cast<uint8_t>(c * 50), 0, 0));
+        if (side > 0) frame->IndexData = Noise(side, side, i % 2 == 0 ? 5 : 16, 10 + i);
+        image->Add(std::move(frame));
+    }
+    const Bytes whole = Save(*image);
+
+    TMemoryStream oneByOne;
+    image->Header->SaveToStream(oneByOne);
+    for (int i = 0; i < image->Frames->GetCount(); ++i)
+        image->Frames->GetImage(i)->SaveToStream(oneByOne);
+    TGIFTrailer trailer(image.get());
+    trailer.SaveToStream(oneByOne);
+    EXPECT_TRUE(whole == StreamBytes(oneByOne));
+}

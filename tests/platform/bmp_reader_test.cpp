@@ -195,15 +195,57 @@ TEST(BMPReader, RunLengthEscapesMoveAndStop) {
     EXPECT_EQ(0, std::memcmp(image.Row(2), bottom, 4));
 }
 
-TEST(BMPReader, RunsPastTheRowOrTheDataAreCut) {
-    // A run of 200 into a 4-wide row, then an absolute block that claims more bytes than
-    // the file holds.
-    const std::vector<uint8_t> runs = {200, 7, 0, 0, 0, 50, 1, 2};
+TEST(BMPReader, RunsPastTheRowAreCutAndCodesCutOffAreRefused) {
+    // A run of 200 into a 4-wide row, then an absolute block of three, then the end.
+    const std::vector<uint8_t> runs = {200, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1};
     const std::vector<uint8_t> file = MakeBMP(4, 2, 8, BI_RLE8, std::vector<TRGBQuad>(8), runs);
     const TDIBImage image = ReadBMP(file.data(), file.size());
-    const uint8_t bottom[4] = {7, 7, 7, 7}, top[4] = {1, 2, 0, 0};
+    const uint8_t bottom[4] = {7, 7, 7, 7}, top[4] = {1, 2, 3, 0};
     EXPECT_EQ(0, std::memcmp(image.Row(1), bottom, 4));
     EXPECT_EQ(0, std::memcmp(image.Row(0), top, 4));
+
+    // Codes that end where the file does, before the picture's end: an absolute block
+    // that claims more bytes than the file holds, or no end code at all.
+    for (const std::vector<uint8_t>& cut :
+         {std::vector<uint8_t>{200, 7, 0, 0, 0, 50, 1, 2}, std::vector<uint8_t>{200, 7, 0, 0}}) {
+        const std::vector<uint8_t> short_ =
+            MakeBMP(4, 2, 8, BI_RLE8, std::vector<TRGBQuad>(8), cut);
+        try {
+            ReadBMP(short_.data(), short_.size());
+            ADD_FAILURE() << "codes cut off were read";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message, "Invalid BMP picture: the file is too short for a picture of 4 x "
+                                 "2 pixels");
+        }
+    }
+}
+
+// A small file that claims a large picture is refused before the picture is allocated:
+// stored pixels that are not there, or run-length codes too few for the picture.
+TEST(BMPReader, RefusesAFileTooShortForItsPictureBeforeAllocating) {
+    const int64_t previous = MaxDecodeBytes();
+    SetMaxDecodeBytes(int64_t{1} << 40); // the size limit alone would let both through
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> File;
+    } cases[] = {
+        {"18900 x 18900 at 24 bits in 58 bytes",
+         MakeBMP(18900, 18900, 24, BI_RGB, {}, std::vector<uint8_t>(4, 0))},
+        {"30000 x 30000 in an end code",
+         MakeBMP(30000, 30000, 8, BI_RLE8, std::vector<TRGBQuad>(2), {0, 1})},
+    };
+    for (const TCase& c : cases) {
+        try {
+            ReadBMP(c.File.data(), c.File.size());
+            ADD_FAILURE() << c.What << " was read";
+        } catch (const EPictureTooLarge& e) {
+            ADD_FAILURE() << c.What << ": refused for its size only: " << e.Message;
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(e.Message.find("the file is too short for a picture"), std::string::npos)
+                << e.Message;
+        }
+    }
+    SetMaxDecodeBytes(previous);
 }
 
 TEST(BMPWriter, WrittenFilesReadBackIdentically) {

@@ -49,8 +49,7 @@ TEST(JPEGReader, OwnKindsDecodeLikeAnIndependentDecoder) {
 
 TEST(JPEGReader, CameraFilesDecodeCloseToAnIndependentDecoder) {
     const std::vector<std::string> files = FilesIn(CorpusDir() + "/jpeg/cameras");
-    if (files.empty())
-        FAIL() << "camera JPEG corpus missing at " << CorpusDir() << "/jpeg/cameras";
+    if (files.empty()) FAIL() << "camera JPEG corpus missing at " << CorpusDir() << "/jpeg/cameras";
     if (!ReferenceDecoder().Available) GTEST_SKIP() << ReferenceDecoder().Why;
     ExpectCloseToReference(files, 2, 0.001);
 }
@@ -95,5 +94,32 @@ TEST(JPEGReader, DamagedFilesRaiseInsteadOfEndingTheProcess) {
             EXPECT_EQ(e.Message.rfind("Invalid JPEG picture: ", 0), 0u)
                 << c.What << ": " << e.Message;
         }
+    }
+}
+
+// Damage the decoder gets past leaves a usable picture, and its first word about the
+// damage is kept to be told; a sound file says nothing.
+TEST(JPEGReader, DamageThatCanBeReadPastIsSaid) {
+    const std::vector<uint8_t> good = ReadFileBytes(TestDataDir() + "/jpeg/baseline.jpg");
+    ASSERT_EQ(good[20], 0xFF) << "the first table follows the 16-byte APP0 segment";
+    std::vector<uint8_t> strayBytes = good;
+    strayBytes.insert(strayBytes.begin() + 20, {1, 2, 3});
+    // The scan's data cut short and the file closed right after.
+    std::vector<uint8_t> shortScan(good.begin(), good.begin() + 700);
+    shortScan.insert(shortScan.end(), {0xFF, 0xD9});
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Data;
+        std::string Damage;
+    } cases[] = {
+        {"sound", good, ""},
+        {"stray bytes", strayBytes, "Corrupt JPEG data: 3 extraneous bytes before marker 0xdb"},
+        {"short scan", shortScan, "Corrupt JPEG data: premature end of data segment"},
+    };
+    for (const TCase& c : cases) {
+        std::string damage = "not set";
+        const TDIBImage image = ReadJPEG(c.Data.data(), c.Data.size(), &damage);
+        EXPECT_FALSE(image.Empty()) << c.What;
+        EXPECT_EQ(damage, c.Damage) << c.What;
     }
 }

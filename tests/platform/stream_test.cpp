@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/classes/exception.h"
 #include "platform/classes/stream.h"
 #include "platform/picture_fixtures.h"
@@ -25,4 +29,20 @@ TEST(Streams, WholeCountOperationsRaiseWhenShort) {
     } catch (const EWriteError& e) {
         EXPECT_EQ(e.Message, "Stream write error");
     }
+}
+
+TEST(Streams, OnlyRegularFilesAreOpenedForReading) {
+    const std::string pipe = ScratchFolder() + "/pipe";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A pipe nobody writes to would block the opening for good.
+    for (const std::string& path : {pipe, std::string("/dev/null")}) {
+        try {
+            TFileStream file(path, fmOpenRead);
+            FAIL() << path << " was opened";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message, "Cannot open file " + path + ". It is not a regular file");
+        }
+    }
+    ::unlink(pipe.c_str());
 }

@@ -38,18 +38,20 @@ bool DrainInto(int fd, std::string& into) {
     return got > 0 || (got < 0 && errno == EINTR);
 }
 
-int WaitExit(pid_t pid, Clock::time_point deadline) {
+int WaitExit(pid_t pid, Clock::time_point deadline, long* peakMemoryKiB = nullptr) {
     int status = 0;
+    rusage usage{};
     for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (Clock::now() > deadline) {
             ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+            ::wait4(pid, &status, 0, &usage);
             return -1;
         }
         ::usleep(2000);
     }
+    if (peakMemoryKiB != nullptr) *peakMemoryKiB = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -59,8 +61,11 @@ std::string ToolPath() {
     return VNTRL_BINARY;
 }
 
-ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string& Folder,
-                   int TimeoutSeconds, long AddressSpaceLimitBytes, long FileSizeLimitBytes) {
+namespace {
+
+ToolResult RunWatched(const std::vector<std::string>& Arguments, const std::string& Folder,
+                      int TimeoutSeconds, long AddressSpaceLimitBytes, long FileSizeLimitBytes,
+                      const std::function<bool()>& When, int Signal) {
     const std::string tool = ToolPath();
     std::vector<char*> argv = ArgumentVector(tool, Arguments);
     int out[2], err[2];
@@ -90,8 +95,13 @@ ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string&
     const auto deadline = Clock::now() + std::chrono::seconds(TimeoutSeconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
+    bool signalled = !When;
     while (open > 0 && Clock::now() < deadline) {
-        if (::poll(fds, 2, 100) <= 0) continue;
+        if (!signalled && When()) {
+            ::kill(pid, Signal);
+            signalled = true;
+        }
+        if (::poll(fds, 2, signalled ? 100 : 5) <= 0) continue;
         for (pollfd& p : fds) {
             if (p.fd < 0 || p.revents == 0) continue;
             if (!DrainInto(p.fd, p.fd == out[0] ? result.Out : result.Err)) {
@@ -103,8 +113,21 @@ ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string&
     }
     for (pollfd& p : fds)
         if (p.fd >= 0) ::close(p.fd);
-    result.ExitCode = WaitExit(pid, deadline);
+    result.ExitCode = WaitExit(pid, deadline, &result.PeakMemoryKiB);
     return result;
+}
+
+} // namespace
+
+ToolResult RunTool(const std::vector<std::string>& Arguments, const std::string& Folder,
+                   int TimeoutSeconds, long AddressSpaceLimitBytes, long FileSizeLimitBytes) {
+    return RunWatched(Arguments, Folder, TimeoutSeconds, AddressSpaceLimitBytes, FileSizeLimitBytes,
+                      nullptr, 0);
+}
+
+ToolResult RunToolAndSignal(const std::vector<std::string>& Arguments, const std::string& Folder,
+                            const std::function<bool()>& When, int Signal, int TimeoutSeconds) {
+    return RunWatched(Arguments, Folder, TimeoutSeconds, 0, 0, When, Signal);
 }
 
 ToolResult RunToolOnTerminal(const std::vector<std::string>& Arguments, const std::string& Folder,

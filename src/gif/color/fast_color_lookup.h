@@ -30,5 +30,10 @@ class TFastColorLookup : public TColorLookup {
     int NearestEntry(uint8_t Red, uint8_t Green, uint8_t Blue) const;
 
     std::array<TPaletteEntry, 256> Entries{};
+    // The entries by component, for a search the compiler can vectorise; the places past
+    // ColorCount lie far outside the colour cube, so they are never the nearest.
+    std::array<int16_t, 256> Reds{};
+    std::array<int16_t, 256> Greens{};
+    std::array<int16_t, 256> Blues{};
     std::array<int16_t, 32768> CellIndex{};
 };

@@ -97,8 +97,8 @@ class TCompressedStream : public TAVIStream {
         const uint8_t* chunk = nullptr;
         uint32_t chunkSize = 0;
         if (!compressor_->Compress(Data, frameBytes_, chunk, chunkSize)) return AVIERR_ERROR;
-        return target_->WriteChunk(compressor_->WritesCompressedChunks(), chunk, chunkSize,
-                                   Samples, Flags | AVIIF_KEYFRAME);
+        return target_->WriteChunk(compressor_->WritesCompressedChunks(), chunk, chunkSize, Samples,
+                                   Flags | AVIIF_KEYFRAME);
     }
 
   private:
@@ -176,6 +176,11 @@ uint32_t AVIStreamRelease(PAVISTREAM Stream) {
 
 uint32_t AVIFileRelease(PAVIFILE File) {
     return File != nullptr ? File->Release() : 0;
+}
+
+HRESULT AVIFileComplete(PAVIFILE File) {
+    if (File == nullptr) return AVIERR_BADHANDLE;
+    return File->Riff().Complete();
 }
 
 HRESULT AVISaveOptionsFree(int Streams, AVICOMPRESSOPTIONS** Options) {

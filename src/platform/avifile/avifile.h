@@ -29,6 +29,11 @@ HRESULT AVIStreamWrite(PAVISTREAM Stream, int32_t Start, int32_t Samples, const 
                        int32_t* BytesWritten);
 uint32_t AVIStreamRelease(PAVISTREAM Stream);
 uint32_t AVIFileRelease(PAVIFILE File);
+// Completes the file now rather than at its last release: headers and index are written and
+// the file takes its name. AVIERR_FILEWRITE when it could not be written whole (a full
+// disk, a failed write before), and nothing is left at its path then. Its streams write
+// no more afterwards; later calls return the same result.
+HRESULT AVIFileComplete(PAVIFILE File);
 
 // The codec window: lets the user pick a compressor for each video stream and set its
 // quality, key-frame interval and data rate, starting from and filling in Options.

@@ -1,4 +1,5 @@
 #include "platform/avifile/codec_window.h"
+#include "platform/system/interrupt.h"
 #include "platform/system/terminal_output.h"
 
 #include <cerrno>
@@ -20,11 +21,12 @@ std::string CodeText(FOURCC code) {
     return text;
 }
 
-// One line typed on the terminal; false at its end.
+// One line typed on the terminal; false at its end, or when an interrupt arrived.
 bool ReadLine(int fd, std::string& line) {
     line.clear();
     for (;;) {
         char c = 0;
+        if (!WaitUntilReadable(fd)) return false;
         const ssize_t got = ::read(fd, &c, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include "platform/avifile/bitmap_format.h"
+#include "platform/classes/exception.h"
+#include "platform/system/files.h"
+#include "platform/system/replacement_file.h"
 
 namespace {
 
@@ -42,16 +45,22 @@ FOURCC ChunkId(int stream, const char* kind) {
 } // namespace
 
 std::unique_ptr<TRiffAviFile> TRiffAviFile::Create(const std::string& Path) {
-    const int fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::unique_ptr<TRiffAviFile> file(new TRiffAviFile(fd));
-    file->end_ = MoviData;
-    return file;
+    // A folder in the file's place could not be replaced when the file is complete.
+    if (DirectoryExists(Path.c_str())) return nullptr;
+    std::unique_ptr<TReplacementFile> file;
+    try {
+        file = std::make_unique<TReplacementFile>(Path);
+    } catch (const EFCreateError&) {
+        return nullptr;
+    }
+    return std::unique_ptr<TRiffAviFile>(new TRiffAviFile(std::move(file)));
 }
 
-TRiffAviFile::~TRiffAviFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+TRiffAviFile::TRiffAviFile(std::unique_ptr<TReplacementFile> file)
+    : file_(std::move(file)), fd_(file_->Handle()), end_(MoviData) {}
+
+// The temporary file goes with the replacement unless Complete put it in place.
+TRiffAviFile::~TRiffAviFile() = default;
 
 int TRiffAviFile::AddStream(const AVISTREAMINFO& Info) {
     if (streams_.size() >= 8) return -1;
@@ -67,18 +76,24 @@ HRESULT TRiffAviFile::SetFormat(int StreamNumber, const std::vector<uint8_t>& Fo
         stream.format = previous;
         return AVIERR_BADFORMAT;
     }
+    // Headers on disk from the start: a file that is never completed still plays up to
+    // where it ends.
+    if (!failed_ && !completed_ && StreamsHaveFormats() && !WriteAt(0, HeaderBytes(end_))) {
+        failed_ = true;
+        return AVIERR_FILEWRITE;
+    }
     return AVIERR_OK;
 }
 
 HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_t* Data,
                                  uint32_t Size, uint32_t Samples, uint32_t Flags) {
-    if (failed_) return AVIERR_FILEWRITE;
+    if (failed_ || completed_) return AVIERR_FILEWRITE;
     Stream& stream = streams_[static_cast<size_t>(StreamNumber)];
     const bool video = stream.info.fccType == streamtypeVIDEO;
     const FOURCC id = ChunkId(StreamNumber, video ? (Compressed ? "dc" : "db") : "wb");
     const uint64_t padded = Size + (Size % 2);
     const uint64_t indexBytes = 8 + 16 * (static_cast<uint64_t>(index_.size()) + 1);
-    if (end_ + 8 + padded + indexBytes > sizeLimit_) return AVIERR_FILEWRITE;
+    if (end_ + 8 + padded + indexBytes > sizeLimit_) return AVIERR_BADSIZE;
 
     // The chunk's header, its data where the caller holds it, and the pad byte of an odd size.
     std::vector<uint8_t> head;
@@ -91,7 +106,8 @@ HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_
         return AVIERR_FILEWRITE;
     }
     // Every piece of sound can be started from, so its chunks are key frames too.
-    index_.push_back({id, video ? Flags : Flags | AVIIF_KEYFRAME, static_cast<uint32_t>(end_ - (MoviList + 8)), Size});
+    index_.push_back({id, video ? Flags : Flags | AVIIF_KEYFRAME,
+                      static_cast<uint32_t>(end_ - (MoviList + 8)), Size});
     end_ += 8 + padded;
     stream.length += Samples;
     stream.largestChunk = std::max(stream.largestChunk, Size);
@@ -156,27 +172,16 @@ bool TRiffAviFile::WriteAt(uint64_t Offset, const uint8_t* Data, size_t Size) {
     return true;
 }
 
-void TRiffAviFile::Complete() {
-    if (fd_ < 0) return;
-    bool complete = !streams_.empty();
+bool TRiffAviFile::StreamsHaveFormats() const {
+    if (streams_.empty()) return false;
     for (const Stream& s : streams_)
-        complete = complete && !s.format.empty();
-    if (!complete) {
-        if (::ftruncate(fd_, 0) != 0) failed_ = true;
-        ::close(fd_);
-        fd_ = -1;
-        return;
-    }
-    std::vector<uint8_t> index;
-    PutFourCC(index, "idx1");
-    PutLE32(index, static_cast<uint32_t>(16 * index_.size()));
-    for (const IndexEntry& e : index_)
-        for (uint32_t value : {e.id, e.flags, e.offset, e.size})
-            PutLE32(index, value);
-    const uint64_t fileEnd = end_ + index.size();
+        if (s.format.empty()) return false;
+    return true;
+}
 
+std::vector<uint8_t> TRiffAviFile::HeaderBytes(uint64_t FileEnd) const {
     std::vector<uint8_t> head = Headers();
-    const uint32_t riffSize = static_cast<uint32_t>(fileEnd - 8);
+    const uint32_t riffSize = static_cast<uint32_t>(FileEnd - 8);
     for (int b = 0; b < 4; ++b)
         head[4 + b] = static_cast<uint8_t>(riffSize >> (8 * b));
     std::vector<uint8_t> junk;
@@ -187,10 +192,36 @@ void TRiffAviFile::Complete() {
     PutFourCC(head, "LIST");
     PutLE32(head, static_cast<uint32_t>(end_ - (MoviList + 8)));
     PutFourCC(head, "movi");
+    return head;
+}
 
-    if (!WriteAt(end_, index) || !WriteAt(0, head) ||
-        ::ftruncate(fd_, static_cast<off_t>(fileEnd)) != 0)
+HRESULT TRiffAviFile::Complete() {
+    if (completed_) return completion_;
+    completed_ = true;
+    if (!StreamsHaveFormats() && !failed_) {
+        file_.reset(); // nothing playable was made: no file
+        return completion_ = AVIERR_OK;
+    }
+    std::vector<uint8_t> index;
+    PutFourCC(index, "idx1");
+    PutLE32(index, static_cast<uint32_t>(16 * index_.size()));
+    for (const IndexEntry& e : index_)
+        for (uint32_t value : {e.id, e.flags, e.offset, e.size})
+            PutLE32(index, value);
+    const uint64_t fileEnd = end_ + index.size();
+    if (failed_ || !WriteAt(end_, index) || !WriteAt(0, HeaderBytes(fileEnd)) ||
+        ::ftruncate(fd_, static_cast<off_t>(fileEnd)) != 0) {
         failed_ = true;
-    ::close(fd_);
-    fd_ = -1;
+        file_.reset();
+        return completion_ = AVIERR_FILEWRITE;
+    }
+    try {
+        file_->Commit();
+    } catch (const EStreamError&) {
+        failed_ = true;
+        file_.reset();
+        return completion_ = AVIERR_FILEWRITE;
+    }
+    file_.reset();
+    return completion_ = AVIERR_OK;
 }

@@ -4,9 +4,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/classes/exception.h"
+
+namespace {
+
+bool IsRegularFile(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
 
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
     if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
@@ -50,7 +60,14 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : name_(Fi
         if (fd_ < 0) throw EFCreateError(Format("Cannot create file %s", FileName.c_str()));
         return;
     case fmOpenRead:
-        fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: opening a pipe that nobody writes to would block for good.
+        fd_ = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0 && !IsRegularFile(fd_)) {
+            ::close(fd_);
+            fd_ = -1;
+            throw EFOpenError(
+                Format("Cannot open file %s. It is not a regular file", FileName.c_str()));
+        }
         break;
     case fmOpenWrite:
         fd_ = ::open(FileName.c_str(), O_WRONLY | O_CLOEXEC);

@@ -33,7 +33,9 @@ class TStream {
 enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
 // A stream on a file. Opening raises EFOpenError "Cannot open file %s", creating raises
-// EFCreateError "Cannot create file %s".
+// EFCreateError "Cannot create file %s". Reading is only from regular files: a pipe,
+// device or socket raises EFOpenError "Cannot open file %s. It is not a regular file"
+// without waiting for a writer.
 class TFileStream : public TStream {
   public:
     TFileStream(const std::string& FileName, TFileMode Mode);

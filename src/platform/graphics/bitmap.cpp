@@ -174,6 +174,8 @@ void TBitmap::Assign(const TPersistent* Source) {
         width_ = bitmap->width_;
         height_ = bitmap->height_;
         dib_ = bitmap->dib_;
+        Transparent = bitmap->Transparent;
+        TransparentColor = bitmap->TransparentColor;
         Changed();
         return;
     }

@@ -15,6 +15,9 @@ struct TDIBSection {
     const uint8_t* Bits = nullptr;        // dsBmih.biSizeImage bytes, rows bottom-up
 };
 
+// The colour that stands for "take it from the picture".
+constexpr TColor clDefault = 0x20000000;
+
 // A picture held as a device-independent bitmap in 1, 4, 8, 15, 16, 24 or 32 bits per
 // pixel. A new bitmap is empty, 24-bit, with a white brush.
 class TBitmap : public TGraphic {
@@ -64,6 +67,11 @@ class TBitmap : public TGraphic {
     void SaveToStream(TStream& Stream) override;
 
     void Assign(const TPersistent* Source) override;
+
+    // Pixels of TransparentColor are see-through for those who honour it (the GIF
+    // import); clDefault takes the colour of the bottom-left pixel.
+    bool Transparent = false;
+    TColor TransparentColor = clDefault;
 
   protected:
     const char* ClassName() const override { return "TBitmap"; }

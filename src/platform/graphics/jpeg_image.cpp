@@ -4,7 +4,7 @@
 
 void TJPEGImage::LoadFromStream(TStream& Stream) {
     std::vector<uint8_t> data = ReadRemaining(Stream);
-    bitmap_.SetDIB(ReadJPEG(data.data(), data.size()));
+    bitmap_.SetDIB(ReadJPEG(data.data(), data.size(), &damage_));
     data_ = std::move(data);
     Changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
@@ -20,6 +21,9 @@ class TJPEGImage : public TGraphic {
     void SaveToStream(TStream& Stream) override;
 
     const TBitmap& Bitmap() const { return bitmap_; }
+    // What the decoder said of damaged data it got past while loading; empty for a sound
+    // file.
+    const std::string& Damage() const { return damage_; }
     // Hands the decoded 24-bit pixels over; the picture is empty afterwards.
     TDIBImage ReleasePixels() { return bitmap_.ReleaseDIB(); }
 
@@ -29,4 +33,5 @@ class TJPEGImage : public TGraphic {
   private:
     TBitmap bitmap_;
     std::vector<uint8_t> data_;
+    std::string damage_;
 };

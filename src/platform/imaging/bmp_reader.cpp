@@ -305,10 +305,68 @@ void DecodeRunLength(const TByteReader& in, const TDIBLayout& layout, TDIBImage&
     }
 }
 
+// Whether the run-length codes end as a picture's codes do, at the end-of-picture code or
+// past the last row, rather than where the file runs out. Read without a picture to put
+// them in.
+bool RunLengthCodesEnd(const TByteReader& in, const TDIBLayout& layout) {
+    const bool four = layout.Compression == BI_RLE4;
+    const uint8_t* d = in.Data();
+    const size_t end = layout.PixelLimit;
+    int64_t y = 0;
+    for (size_t pos = layout.PixelOffset; y < layout.Height;) {
+        if (pos + 1 >= end) return false;
+        const uint8_t count = d[pos], value = d[pos + 1];
+        pos += 2;
+        if (count > 0) continue;
+        if (value == 0) {
+            ++y;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (pos + 1 >= end) return false;
+            y += d[pos + 1];
+            pos += 2;
+        } else {
+            const size_t bytes = four ? (value + 1u) / 2 : value;
+            if (bytes > end - pos) return false;
+            pos += (bytes + 1) & ~size_t{1};
+        }
+    }
+    return true;
+}
+
+// Run-length codes rarely describe more than 128 bytes of pixels with one byte (a run of
+// 255 pixels takes two); codes that leave most of the picture blank may, up to this.
+constexpr int64_t MostRunLengthRatio = 1024;
+// A picture this small is allowed whatever its codes.
+constexpr int64_t SmallPictureBytes = int64_t{1} << 20;
+
+// Refuses, before the picture is allocated, a file that cannot hold the pixels it claims:
+// stored pixels that run past the end, run-length codes cut off before they end, or codes
+// far too few for the picture.
+void CheckFileHoldsPixels(const TByteReader& in, const TDIBLayout& layout, TPixelFormat format) {
+    const auto refuse = [&layout] {
+        throw EInvalidGraphic(Format("Invalid BMP picture: the file is too short for a picture "
+                                     "of %lld x %lld pixels",
+                                     static_cast<long long>(layout.Width),
+                                     static_cast<long long>(layout.Height)));
+    };
+    const int64_t available = static_cast<int64_t>(in.Size() - layout.PixelOffset);
+    if (layout.Compression != BI_RLE4 && layout.Compression != BI_RLE8) {
+        if (DIBRowBytes(layout.Width, layout.BitCount) * layout.Height > available) refuse();
+        return;
+    }
+    const int64_t pictureBytes = DIBRowBytes(layout.Width, BitsPerPixel(format)) * layout.Height;
+    if (!RunLengthCodesEnd(in, layout) ||
+        (pictureBytes > SmallPictureBytes && pictureBytes / MostRunLengthRatio > available))
+        refuse();
+}
+
 TDIBImage Decode(const TByteReader& in, const TDIBLayout& layout) {
     TDIBImage image;
     const TPixelFormat format = OutputFormat(layout);
     CheckDecodeSize("BMP", layout.Width, layout.Height, BitsPerPixel(format));
+    CheckFileHoldsPixels(in, layout, format);
     image.Allocate(static_cast<int>(layout.Width), static_cast<int>(layout.Height), format);
     image.ColorTable = layout.Colors;
     if (layout.Compression == BI_RLE4 || layout.Compression == BI_RLE8)

@@ -30,7 +30,7 @@ bool IsIndexedFormat(TPixelFormat Format) {
 void TDIBImage::Allocate(int NewWidth, int NewHeight, TPixelFormat Format) {
     const int bits = BitsPerPixel(Format);
     if (bits == 0) throw EInvalidGraphic("Invalid pixel format");
-    CheckDecodeSize("The", NewWidth, NewHeight, bits);
+    CheckBitmapSize("The", NewWidth, NewHeight, bits);
     Width = NewWidth;
     Height = NewHeight;
     PixelFormat = Format;

@@ -8,3 +8,9 @@ class EInvalidGraphic : public Exception {
   public:
     using Exception::Exception;
 };
+
+// A picture whose size passes the decoding limit of the moment.
+class EPictureTooLarge : public EInvalidGraphic {
+  public:
+    using EInvalidGraphic::EInvalidGraphic;
+};

@@ -1,13 +1,16 @@
 #include "platform/imaging/jpeg_reader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/classes/format.h"
 #include "platform/imaging/decode_limits.h"
 #include "platform/imaging/graphic_errors.h"
 
@@ -21,6 +24,7 @@ struct TErrorManager {
     jpeg_error_mgr Base;
     jmp_buf Escape;
     char Message[JMSG_LENGTH_MAX];
+    char Damage[JMSG_LENGTH_MAX]; // the first warning about damaged picture data
 };
 
 [[noreturn]] void FailWith(j_common_ptr cinfo) {
@@ -33,10 +37,26 @@ void OnError(j_common_ptr cinfo) {
     FailWith(cinfo);
 }
 
-// Warnings about damaged data are tolerated, as every viewer does, except a file that
-// ends before its picture does: that one is refused rather than shown half grey.
+// Whether a warning says the picture's own data is damaged, as opposed to its markers (an
+// unknown JFIF revision, colour transform or ICC profile). The decoder's words for the
+// first kind begin "Corrupt JPEG data", whatever codes this build of it has.
+bool SaysDataIsDamaged(int code, const char* message) {
+    if (code == JWRN_BOGUS_PROGRESSION || code == JWRN_NOT_SEQUENTIAL) return true;
+    return code != JWRN_BOGUS_ICC && std::strncmp(message, "Corrupt JPEG data", 17) == 0;
+}
+
+// Warnings about damaged data are tolerated, as every viewer does, and the first is kept
+// to be told; a file that ends before its picture does is refused rather than shown half
+// grey.
 void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) FailWith(cinfo);
+    if (level >= 0) return;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) FailWith(cinfo);
+    auto* errors = reinterpret_cast<TErrorManager*>(cinfo->err);
+    if (errors->Damage[0] != '\0') return;
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    if (SaysDataIsDamaged(cinfo->err->msg_code, message))
+        std::snprintf(errors->Damage, sizeof errors->Damage, "%s", message);
 }
 
 void OnProgress(j_common_ptr cinfo) {
@@ -69,6 +89,24 @@ void CmykToBgr(const uint8_t* cmyk, uint8_t* bgr, unsigned width, bool inverted)
     }
 }
 
+// Whether a file of Size bytes can hold the picture its header claims. A Huffman-coded
+// scan spends at least one bit on a block's DC coefficient, and a sequential one at least
+// one more on its AC coefficients; so even a scan of the component with the fewest blocks
+// needs that many bits. A file far too short for that is cut off or lies about its size,
+// and is refused before its picture is allocated. Arithmetic coding has no such floor.
+bool CanHoldPicture(const jpeg_decompress_struct& cinfo, size_t size) {
+    if (cinfo.arith_code) return true;
+    uint64_t fewestBlocks = UINT64_MAX;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& component = cinfo.comp_info[c];
+        fewestBlocks =
+            std::min<uint64_t>(fewestBlocks, static_cast<uint64_t>(component.width_in_blocks) *
+                                                 component.height_in_blocks);
+    }
+    const uint64_t bitsPerBlock = cinfo.progressive_mode ? 1 : 2;
+    return static_cast<uint64_t>(size) * 8 >= fewestBlocks * bitsPerBlock;
+}
+
 // Runs libjpeg; everything that must be released lives in the caller, since the error
 // path leaves through longjmp.
 bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t* data, size_t size,
@@ -84,6 +122,16 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t*
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     CheckDecodeSize("JPEG", cinfo.image_width, cinfo.image_height, 24);
+    if (!CanHoldPicture(cinfo, size)) {
+        failure = Format("the file is too short for a picture of %u x %u pixels",
+                         static_cast<unsigned>(cinfo.image_width),
+                         static_cast<unsigned>(cinfo.image_height));
+        return false;
+    }
+    // The decoder's own buffers (a progressive file keeps all its coefficients) and the
+    // picture share one limit.
+    const int64_t pictureBytes = DIBRowBytes(cinfo.image_width, 24) * cinfo.image_height;
+    cinfo.mem->max_memory_to_use = static_cast<long>(MaxDecodeBytes() - pictureBytes);
     jpeg_start_decompress(&cinfo);
     image.Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
                    pf24bit);
@@ -100,7 +148,7 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t*
 
 } // namespace
 
-TDIBImage ReadJPEG(const uint8_t* Data, size_t Size) {
+TDIBImage ReadJPEG(const uint8_t* Data, size_t Size, std::string* Damage) {
     if (Size < 4 || Data[0] != 0xFF || Data[1] != 0xD8)
         throw EInvalidGraphic("Invalid JPEG picture: not a JPEG file");
     jpeg_decompress_struct cinfo{};
@@ -123,6 +171,13 @@ TDIBImage ReadJPEG(const uint8_t* Data, size_t Size) {
         throw;
     }
     jpeg_destroy_decompress(&cinfo);
-    if (!done) throw EInvalidGraphic("Invalid JPEG picture: " + failure);
+    if (!done) {
+        // The decoder's own buffers did not fit the limit of the moment.
+        const int code = errors.Base.msg_code;
+        if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+            throw EPictureTooLarge("Invalid JPEG picture: " + failure);
+        throw EInvalidGraphic("Invalid JPEG picture: " + failure);
+    }
+    if (Damage != nullptr) *Damage = errors.Damage;
     return image;
 }

@@ -1,8 +1,11 @@
 #include "platform/imaging/png_reader.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <png.h>
 
@@ -48,16 +51,46 @@ void CompositeRowOntoWhite(const uint8_t* bgra, uint8_t* bgr, int width) {
     }
 }
 
+// The bytes of compressed pixel data in a PNG file: the lengths of its IDAT chunks, as far
+// as the file holds them.
+uint64_t CompressedPixelBytes(const uint8_t* data, size_t size) {
+    uint64_t total = 0;
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint64_t length =
+            (uint64_t{data[at]} << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
+        const uint64_t present = std::min<uint64_t>(length, size - at - 8);
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += present;
+        if (present < length) break;
+        at += 8 + length + 4;
+    }
+    return total;
+}
+
+// Deflate turns at most 1032 bytes into one (a match of 258 bytes for every two bits), so
+// pixel data needs at least its unfiltered size / 1032 compressed. A file with less is cut
+// off or lies about its size, and is refused before its picture is allocated.
+constexpr uint64_t MostDeflateRatio = 1032;
+
 // Runs libpng; its error path leaves through longjmp, so everything to release lives in
 // the caller. Samples come out as stored (no gamma change), 16-bit ones scaled to 8.
-bool Decode(png_structp png, png_infop info, TErrors& errors, TDIBImage& image, TDIBImage& work,
-            bool keep) {
+bool Decode(png_structp png, png_infop info, TErrors& errors, TDIBImage& image,
+            std::vector<uint8_t>& rowBuffer, TDIBImage& work, bool keep, uint64_t compressed) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_chunk_malloc_max(png, MaxChunkBytes);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info),
                       height = png_get_image_height(png, info);
     CheckDecodeSize("PNG", width, height, 32);
+    const uint64_t storedRow =
+        (static_cast<uint64_t>(width) * png_get_channels(png, info) * png_get_bit_depth(png, info) +
+         7) /
+        8;
+    if (compressed * MostDeflateRatio < (storedRow + 1) * height) {
+        std::snprintf(errors.Message, sizeof errors.Message,
+                      "the file is too short for a picture of %u x %u pixels",
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+        return false;
+    }
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
@@ -70,9 +103,14 @@ bool Decode(png_structp png, png_infop info, TErrors& errors, TDIBImage& image, 
         return false;
     }
     image.Allocate(static_cast<int>(width), static_cast<int>(height), keep ? pf32bit : pf24bit);
-    if (keep && passes == 1) {
-        for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(png, image.Row(static_cast<int>(y)), nullptr);
+    if (passes == 1) {
+        // Row by row: composited rows go through a buffer of one row.
+        if (!keep) rowBuffer.resize(static_cast<size_t>(width) * 4);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            uint8_t* row = image.Row(static_cast<int>(y));
+            png_read_row(png, keep ? row : rowBuffer.data(), nullptr);
+            if (!keep) CompositeRowOntoWhite(rowBuffer.data(), row, static_cast<int>(width));
+        }
     } else {
         // Interlaced passes revisit rows, so all rows are kept at 32 bits until the end.
         if (!keep) work.Allocate(static_cast<int>(width), static_cast<int>(height), pf32bit);
@@ -110,9 +148,11 @@ TDIBImage ReadPNG(const uint8_t* Data, size_t Size, TPNGAlpha Alpha) {
     png_set_read_fn(png, &input, ReadInput);
 
     TDIBImage image, work;
+    std::vector<uint8_t> rowBuffer;
     bool done = false;
     try {
-        done = Decode(png, info, errors, image, work, Alpha == TPNGAlpha::Keep);
+        done = Decode(png, info, errors, image, rowBuffer, work, Alpha == TPNGAlpha::Keep,
+                      CompressedPixelBytes(Data, Size));
     } catch (...) {
         png_destroy_read_struct(&png, &info, nullptr);
         throw;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +12,21 @@
 bool FileExists(const char* Path) {
     struct stat info {};
     return ::stat(Path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool RegularFileExists(const char* Path) {
+    struct stat info {};
+    return ::stat(Path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::FILE* OpenRegularFileForReading(const char* Path) {
+    const int fd = ::open(Path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "r");
+    if (file == nullptr) ::close(fd);
+    return file;
 }
 
 bool DirectoryExists(const char* Path) {

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // True when something that is not a folder exists at Path.
 bool FileExists(const char* Path);
+// True when Path is a regular file, or a symbolic link that leads to one: not a folder,
+// pipe, device or socket.
+bool RegularFileExists(const char* Path);
+// Opens Path for reading in text mode without waiting on it; null when it cannot be
+// opened or is not a regular file (a pipe with no writer would otherwise block for good).
+std::FILE* OpenRegularFileForReading(const char* Path);
 // True when Path exists and is a folder.
 bool DirectoryExists(const char* Path);
 // Creates Path together with every missing parent folder; true when the folder exists

@@ -23,14 +23,14 @@ TFolderEnumeration::TResult TFolderEnumeration::Next(TFolderEntry& Entry) {
         if (item == nullptr) return errno == 0 ? frNoMoreEntries : frFailed;
         if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
         Entry.Name = item->d_name;
-        if (item->d_type == DT_DIR) {
-            Entry.Directory = true;
-        } else if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+        Entry.Directory = item->d_type == DT_DIR;
+        Entry.RegularFile = item->d_type == DT_REG;
+        if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
             struct stat info {};
             const std::string path = folder_ + "/" + Entry.Name;
-            Entry.Directory = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        } else {
-            Entry.Directory = false;
+            const bool found = ::stat(path.c_str(), &info) == 0;
+            Entry.Directory = found && S_ISDIR(info.st_mode);
+            Entry.RegularFile = found && S_ISREG(info.st_mode);
         }
         return frEntry;
     }

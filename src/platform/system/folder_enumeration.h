@@ -7,6 +7,9 @@ struct TFolderEntry {
     std::string Name;
     // A folder, or a symbolic link that leads to one.
     bool Directory = false;
+    // A regular file, or a symbolic link that leads to one. Pipes, devices, sockets and
+    // links that lead nowhere are neither.
+    bool RegularFile = false;
 };
 
 // Lists the entries of one folder in the order the file system gives, without "." and

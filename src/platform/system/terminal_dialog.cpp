@@ -1,4 +1,5 @@
 #include "platform/system/terminal_dialog.h"
+#include "platform/system/interrupt.h"
 #include "platform/system/terminal_output.h"
 
 #include <algorithm>
@@ -87,9 +88,11 @@ std::string Frame(const TMessageWindow& window, bool yesSelected) {
     return out;
 }
 
+// The next key typed, or -1 when the terminal is gone or an interrupt arrived.
 int ReadKey(int fd) {
     unsigned char key = 0;
     for (;;) {
+        if (!WaitUntilReadable(fd)) return -1;
         const ssize_t got = ::read(fd, &key, 1);
         if (got == 1) return key;
         if (got < 0 && errno == EINTR) continue;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <pty.h>
 #include <string>
 #include <thread>
@@ -12,8 +14,9 @@
 #include "platform/avifile/avifile.h"
 #include "platform/avifile/bitmap_format.h"
 #include "platform/avifile/codec_window.h"
-#include "support/riff_reader.h"
 #include "support/command_output.h"
+#include "support/file_size_limit.h"
+#include "support/riff_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -134,8 +137,19 @@ std::string TopDownBgr(const FrameSet& set, size_t frame) {
     return out;
 }
 
+using Names = std::vector<std::string>;
+
 class AviFile : public testing::Test {
   protected:
+    // Every name in the folder of the file, hidden ones included.
+    Names FolderNames() const {
+        Names names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempFolder temp;
     std::string path = temp / "out.avi";
 };
@@ -242,20 +256,100 @@ TEST_F(AviFile, MotionJpegIsCloseToTheFrames) {
     EXPECT_GT(psnr, 35.0);
 }
 
-TEST_F(AviFile, UnknownCompressorLeavesTheFileEmpty) {
-    const FrameSet set(4, 4, 24, 2);
-    const WrittenFile written = WriteAvi(path, set, MakeFourCC('X', 'V', 'I', 'D'));
-    EXPECT_EQ(written.make, AVIERR_NOCOMPRESSOR);
-    EXPECT_EQ(ReadFile(path).size(), 0u);
-}
+TEST_F(AviFile, WithoutAFormatForEveryStreamNoFileIsMade) {
+    const WrittenFile unknown =
+        WriteAvi(path, FrameSet(4, 4, 24, 2), MakeFourCC('X', 'V', 'I', 'D'));
+    EXPECT_EQ(unknown.make, AVIERR_NOCOMPRESSOR);
+    EXPECT_EQ(FolderNames(), Names{});
 
-TEST_F(AviFile, UnsupportedInputFormatLeavesTheFileEmpty) {
     FrameSet set(4, 4, 24, 1);
     set.format.Header.biBitCount = 16;
-    const WrittenFile written = WriteAvi(path, set, MakeFourCC('D', 'I', 'B', ' '));
-    EXPECT_EQ(written.format, AVIERR_BADFORMAT);
-    EXPECT_EQ(written.writes, (std::vector<HRESULT>{AVIERR_BADFORMAT}));
-    EXPECT_EQ(ReadFile(path).size(), 0u);
+    const WrittenFile unsupported = WriteAvi(path, set, MakeFourCC('D', 'I', 'B', ' '));
+    EXPECT_EQ(unsupported.format, AVIERR_BADFORMAT);
+    EXPECT_EQ(unsupported.writes, (std::vector<HRESULT>{AVIERR_BADFORMAT}));
+    EXPECT_EQ(FolderNames(), Names{});
+}
+
+// The file is written under a hidden temporary name beside its path, with its headers on
+// disk from the moment every stream has its format: a run killed halfway leaves a file that
+// plays up to where it ends, and never a broken file under the output's name.
+TEST_F(AviFile, TheFileTakesItsNameOnlyWhenCompleteAndPlaysBeforeThat) {
+    const FrameSet set(8, 6, 24, 5);
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = 25;
+    info.rcFrame = {0, 0, 8, 6};
+    PAVISTREAM video = nullptr;
+    ASSERT_EQ(AVIFileCreateStream(file, &video, &info), AVIERR_OK);
+    const Names names = FolderNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string temporary = temp / names[0];
+    EXPECT_EQ(names[0].rfind(".out.avi.", 0), 0u) << names[0];
+    EXPECT_EQ(ReadFile(temporary), "") << "no headers before the stream has its format";
+
+    const Bytes format = set.FormatBytes();
+    ASSERT_EQ(AVIStreamSetFormat(video, 0, format.data(), static_cast<int32_t>(format.size())),
+              AVIERR_OK);
+    const RiffChunk early = ParseRiff(ReadBytes(temporary));
+    EXPECT_EQ(FindChunk(early, {"hdrl", "strl", "strf"})->data, format);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(AVIStreamWrite(video, i, 1, set.frames[i].data(),
+                                 static_cast<int32_t>(set.frames[i].size()), 0x10, nullptr,
+                                 nullptr),
+                  AVIERR_OK);
+    EXPECT_FALSE(PathExists(path));
+    if (ProgramAvailable("ffmpeg")) {
+        EXPECT_EQ(DecodedFrames(temporary),
+                  TopDownBgr(set, 0) + TopDownBgr(set, 1) + TopDownBgr(set, 2) + TopDownBgr(set, 3))
+            << "what was written plays before the file is completed";
+    }
+
+    EXPECT_EQ(AVIFileComplete(file), AVIERR_OK);
+    EXPECT_EQ(FolderNames(), Names{"out.avi"});
+    EXPECT_EQ(AVIStreamWrite(video, 4, 1, set.frames[4].data(),
+                             static_cast<int32_t>(set.frames[4].size()), 0x10, nullptr, nullptr),
+              AVIERR_FILEWRITE)
+        << "a completed file takes no more";
+    EXPECT_EQ(AVIFileComplete(file), AVIERR_OK);
+    AVIStreamRelease(video);
+    AVIFileRelease(file);
+    EXPECT_EQ(Le32(FindChunk(ParseRiff(ReadBytes(path)), {"hdrl", "avih"})->data, 16), 4u);
+}
+
+TEST_F(AviFile, AFileTheDiskCannotTakeIsNotCompletedAndLeavesNothing) {
+    const FrameSet set(16, 16, 24, 10); // 768 bytes a frame
+    // The limit falls inside a frame, then inside the index; both times the file is lost.
+    for (rlim_t limit : {8192 + 12 + 3 * 776 + 100, 8192 + 12 + 10 * 776 + 20}) {
+        SCOPED_TRACE(limit);
+        PAVIFILE file = nullptr;
+        PAVISTREAM video = nullptr;
+        std::vector<HRESULT> writes;
+        {
+            FileSizeLimit disk(limit);
+            ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+            AVISTREAMINFO info;
+            info.fccType = streamtypeVIDEO;
+            info.dwScale = 1;
+            info.dwRate = 25;
+            ASSERT_EQ(AVIFileCreateStream(file, &video, &info), AVIERR_OK);
+            const Bytes format = set.FormatBytes();
+            ASSERT_EQ(
+                AVIStreamSetFormat(video, 0, format.data(), static_cast<int32_t>(format.size())),
+                AVIERR_OK);
+            for (int i = 0; i < 10; ++i)
+                writes.push_back(AVIStreamWrite(video, i, 1, set.frames[i].data(),
+                                                static_cast<int32_t>(set.frames[i].size()), 0x10,
+                                                nullptr, nullptr));
+            AVIStreamRelease(video);
+            EXPECT_EQ(AVIFileComplete(file), AVIERR_FILEWRITE);
+        }
+        AVIFileRelease(file);
+        EXPECT_EQ(writes[0], AVIERR_OK);
+        EXPECT_EQ(FolderNames(), Names{});
+    }
 }
 
 TEST_F(AviFile, PaletteFramesCarryTheirColourTable) {
@@ -271,7 +365,7 @@ TEST_F(AviFile, WritesPastTheSizeLimitAreRefusedAndTheFileStaysComplete) {
     const FrameSet set(16, 16, 24, 10); // 768 bytes a frame
     const WrittenFile written =
         WriteAvi(path, set, MakeFourCC('D', 'I', 'B', ' '), nullptr, 8192 + 12 + 3 * 800);
-    std::vector<HRESULT> expected(10, AVIERR_FILEWRITE);
+    std::vector<HRESULT> expected(10, AVIERR_BADSIZE);
     std::fill(expected.begin(), expected.begin() + 3, AVIERR_OK);
     EXPECT_EQ(written.writes, expected);
     const Bytes file = ReadBytes(path);
