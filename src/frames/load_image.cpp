@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frames/picture_file.h"
+#include "gif/gif_image.h"
 #include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
 #include "platform/classes/format.h"
@@ -80,7 +81,7 @@ std::string ReadPictureFile(TImage& Holder, const char* FileName) {
     TJPEGImage jpeg;
     TIcon icon;
     TMetafile metafile;
-    const std::unique_ptr<TGraphic> gif = TPicture::CreateGraphicFor(".gif");
+    TGIFImage gif;
 
     const std::string lowered = LowerCaseAscii(FileName);
     // The file opens under the path as passed: file names are case-sensitive here.
@@ -98,8 +99,7 @@ std::string ReadPictureFile(TImage& Holder, const char* FileName) {
         bitmap.SetDIB(jpeg.ReleasePixels());
         return jpeg.Damage();
     } else if (kind == ".gif") {
-        if (!gif) throw EInvalidGraphic("GIF pictures are not supported");
-        DrawDecoded(Holder, *gif, FileName, pf8bit);
+        DrawDecoded(Holder, gif, FileName, pf8bit);
     } else if (kind == ".bmp") {
         Holder.Picture().Bitmap().LoadFromFile(FileName);
     } else {

@@ -148,12 +148,16 @@ void TGIFGlobalColorMap::Warning(TGIFSeverity Severity, const std::string& Messa
         OwnerHeader->OwnerImage->Warning(this, Severity, Message);
 }
 
-// Nothing derived from the table is cached while drawing is not part of the library.
-void TGIFGlobalColorMap::Changed() {}
+void TGIFGlobalColorMap::Changed() {
+    if (OwnerHeader != nullptr && OwnerHeader->OwnerImage != nullptr)
+        OwnerHeader->OwnerImage->CachedPalette.reset();
+}
 
 void TGIFLocalColorMap::Warning(TGIFSeverity Severity, const std::string& Message) {
     if (OwnerFrame != nullptr && OwnerFrame->OwnerImage != nullptr)
         OwnerFrame->OwnerImage->Warning(this, Severity, Message);
 }
 
-void TGIFLocalColorMap::Changed() {}
+void TGIFLocalColorMap::Changed() {
+    if (OwnerFrame != nullptr) OwnerFrame->CachedPalette.reset();
+}

@@ -40,6 +40,8 @@ class TGIFColorMap : public TPersistent {
     int GetBitsPerPixel() const { return BitsForColors(EntryCount); }
     // Writes the entries padded with black to the power of two of the table's size.
     void SaveToStream(TStream& Stream) const;
+    // Replaces the entries by Count red, green, blue triples read from the stream.
+    void LoadFromStream(TStream& Stream, int Count);
 
     int GetCount() const { return EntryCount; }
     int GetCapacity() const { return EntryCapacity; }

@@ -7,6 +7,10 @@
 
 #include "gif/gif_item.h"
 
+// A class of extension, as the reader's registries hold it (gif_extension_class.h).
+struct TGIFExtensionClassRec;
+using TGIFExtensionClass = const TGIFExtensionClassRec*;
+
 // A block of a frame that starts with 0x21 and a label. Destroying an extension takes it
 // out of its frame's extension list first.
 class TGIFExtension : public TGIFItem {
@@ -21,6 +25,16 @@ class TGIFExtension : public TGIFItem {
     virtual uint8_t GetExtensionType() const = 0;
     // Writes 0x21 and the label; each kind then writes its body.
     void SaveToStream(TStream& Stream) override;
+    // Reads 0x21 and the label and checks both; each kind then reads its body.
+    void LoadFromStream(TStream& Stream) override;
+
+    // The class of the extension at the stream's position (just after its 0x21), or none;
+    // the position is kept.
+    static TGIFExtensionClass FindExtension(TStream& Stream);
+    // How Self refines itself from the bytes at the stream's position: here, Self.
+    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TStream& Stream);
+    // Adds a class for a label; it wins over those registered before.
+    static void RegisterExtension(uint8_t Label, TGIFExtensionClass Class);
 
     TGIFSubImage* OwnerFrame;
 
@@ -37,6 +51,7 @@ class TGIFGraphicControlExtension : public TGIFExtension {
 
     uint8_t GetExtensionType() const override { return 0xF9; }
     void SaveToStream(TStream& Stream) override;
+    void LoadFromStream(TStream& Stream) override;
 
     bool GetTransparent() const { return (ControlRecord.PackedFields & 0x01) != 0; }
     void SetTransparent(bool Value);
@@ -68,6 +83,7 @@ class TGIFTextExtension : public TGIFExtension {
 
     uint8_t GetExtensionType() const override { return 0x01; }
     void SaveToStream(TStream& Stream) override;
+    void LoadFromStream(TStream& Stream) override;
 
     std::vector<std::string> Text;
     TGIFPlainTextExtensionRec PlainTextExtension;
@@ -82,6 +98,7 @@ class TGIFCommentExtension : public TGIFExtension {
 
     uint8_t GetExtensionType() const override { return 0xFE; }
     void SaveToStream(TStream& Stream) override;
+    void LoadFromStream(TStream& Stream) override;
 
     std::vector<std::string> Text;
 
@@ -97,6 +114,16 @@ class TGIFApplicationExtension : public TGIFExtension {
     // Writes the identifier block, then the data sub-blocks of SaveData.
     void SaveToStream(TStream& Stream) override;
     virtual void SaveData(TStream& Stream) = 0;
+    // Reads the identifier block, then the data sub-blocks through LoadData.
+    void LoadFromStream(TStream& Stream) override;
+    virtual void LoadData(TStream& Stream) = 0;
+
+    // Refines by the identifier block: the class registered for the identifier, or the
+    // class of unknown application extensions.
+    static TGIFExtensionClass FindSubExtension(TGIFExtensionClass Self, TStream& Stream);
+    // Adds a class for an 11-byte identifier (8 bytes and 3 of authentication); it wins
+    // over those registered before.
+    static void RegisterExtension(const TGIFApplicationRec& Identifier, TGIFExtensionClass Class);
 
     std::string GetIdentifier() const;
     void SetIdentifier(const std::string& Value);
@@ -120,6 +147,8 @@ class TGIFUnknownAppExtension : public TGIFApplicationExtension {
     using TGIFApplicationExtension::TGIFApplicationExtension;
 
     void SaveData(TStream& Stream) override;
+    // Keeps every data sub-block as it stands.
+    void LoadData(TStream& Stream) override;
 
     std::vector<std::unique_ptr<TGIFBlock>> Blocks;
 
@@ -133,6 +162,8 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
     explicit TGIFAppExtNSLoop(TGIFSubImage* ASubImage);
 
     void SaveData(TStream& Stream) override;
+    // Reads the loop count and buffering size sub-blocks; others are skipped.
+    void LoadData(TStream& Stream) override;
 
     // 0 loops for ever.
     uint16_t LoopCount = 0;

@@ -15,6 +15,9 @@ class TGIFHeader : public TGIFItem {
     // Writes "GIF", the document's version, the logical screen descriptor and the global
     // colour table; raises "Unsupported GIF version" for a document without frames.
     void SaveToStream(TStream& Stream) override;
+    // Reads the signature (also 4 bytes further on), the logical screen descriptor and
+    // the global colour table.
+    void LoadFromStream(TStream& Stream) override;
     // Recomputes the packed fields of the logical screen descriptor.
     void Prepare();
 
@@ -38,6 +41,8 @@ class TGIFTrailer : public TGIFItem {
     using TGIFItem::TGIFItem;
 
     void SaveToStream(TStream& Stream) override;
+    // Reads the trailer byte; another byte only warns, the end of the stream is accepted.
+    void LoadFromStream(TStream& Stream) override;
 
   protected:
     const char* ClassName() const override { return "TGIFTrailer"; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gif/color_map_optimizer.h"
+#include "gif/gif_painter.h"
 
 TGIFImage::TGIFImage()
     : Frames(std::make_unique<TGIFImageList>(this)), Header(std::make_unique<TGIFHeader>(this)) {
@@ -10,21 +11,28 @@ TGIFImage::TGIFImage()
 }
 
 TGIFImage::~TGIFImage() {
+    // No painter may outlive the frames and the bitmap it paints from and into.
+    StopDraw();
     // Frames take themselves out of Frames as they go, so the list must still be there.
     Frames->Clear();
 }
 
 void TGIFImage::Clear() {
+    StopDraw();
+    RenderBitmap.reset();
     Frames->Clear();
     Header->Clear();
     Header->Prepare();
+    CachedPalette.reset();
 }
 
 int TGIFImage::Add(std::unique_ptr<TGIFSubImage> Frame) {
     if (!Frame) throw GIFException("Object type not supported for operation");
     Frame->OwnerImage = this;
     Frame->ExtensionList->OwnerImage = this;
+    StopDraw();
     const int index = Frames->Add(std::move(Frame));
+    RenderBitmap.reset();
     Changed();
     return index;
 }
@@ -51,6 +59,9 @@ void TGIFImage::Pack() {
 }
 
 void TGIFImage::OptimizeColorMap() {
+    // No painter may draw from the tables while they change.
+    StopDraw();
+    const std::lock_guard<std::mutex> held(PainterListLock);
     TColorMapOptimizer optimizer(*this);
     optimizer.Run();
 }
@@ -63,6 +74,8 @@ void TGIFImage::SetWidth(int Value) {
     }
     if (Value != GetWidth()) {
         Header->ScreenDescriptor.ScreenWidth = static_cast<uint16_t>(Value);
+        StopDraw();
+        RenderBitmap.reset();
         Changed();
     }
 }
@@ -75,16 +88,10 @@ void TGIFImage::SetHeight(int Value) {
     }
     if (Value != GetHeight()) {
         Header->ScreenDescriptor.ScreenHeight = static_cast<uint16_t>(Value);
+        StopDraw();
+        RenderBitmap.reset();
         Changed();
     }
-}
-
-void TGIFImage::Draw(TCanvas&, const TRect&) {
-    throw GIFException("Drawing GIF images is not available yet");
-}
-
-void TGIFImage::LoadFromStream(TStream&) {
-    throw GIFException("Reading GIF files is not available yet");
 }
 
 TGIFVersion TGIFImage::GetVersion() const {
@@ -124,7 +131,12 @@ void TGIFImage::SetAnimationSpeed(int Value) {
 }
 
 void TGIFImage::SetDrawOptions(TGIFDrawOptions Value) {
+    StopDraw();
     DrawOptions = Value;
+    Pack();
+    // What was drawn or chosen under the old options (dithering decides the palette).
+    RenderBitmap.reset();
+    CachedPalette.reset();
     Changed();
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "gif/gif_extensions.h"
 #include "gif/gif_header.h"
 #include "gif/gif_item.h"
 #include "gif/gif_sub_image.h"
 #include "gif/gif_types.h"
+
+class TGIFPainter;
 
 // A GIF document: the header with the logical screen and global colour table, and the
 // ordered frames with their extensions. It is a graphic of the platform and is saved
@@ -26,9 +30,11 @@ class TGIFImage : public TGraphic {
     void SetHeight(int Value) override;
     bool GetEmpty() const override { return Frames->GetCount() == 0; }
 
-    // Drawing and reading come with the rendering and the reader of GIF files; until then
-    // they raise.
+    // Draws the first frame into Rect, which shows the logical screen; an animated
+    // document has it composed by a painter first.
     void Draw(TCanvas& Canvas, const TRect& Rect) override;
+    // Replaces the content by the GIF read from the stream's position. On failure the
+    // stream goes back there and the document keeps what was read before the error.
     void LoadFromStream(TStream& Stream) override;
     // Writes the whole file: header, frames, trailer, with "Saving..." progress.
     void SaveToStream(TStream& Stream) override;
@@ -49,13 +55,21 @@ class TGIFImage : public TGraphic {
 
     virtual void Warning(TPersistent* Sender, TGIFSeverity Severity, const std::string& Message);
 
+    // The document's colours: the global table's, else those of frame 0.
+    TPalette GetPalette();
+    // Whether frames are rendered by dithering into the web palette.
+    bool GetDoDither() const;
+    // Stops every painter and waits until each has ended, carrying out its requests.
+    void StopDraw();
+
     void SetReductionBits(int Value);
     void SetAnimationSpeed(int Value);
     void SetDrawOptions(TGIFDrawOptions Value);
 
     // The running progress step after Done of Count frames were written.
     void SaveProgress(int Done, int Count);
-    // Progress notifications of the document's own work and of its frames' conversions.
+    // Progress notifications of the document's own work, of its frames' conversions and
+    // renderings and of its painters.
     using TGraphic::Progress;
 
     // Releases what the frames keep besides their indices (the bitmaps they were made
@@ -80,6 +94,19 @@ class TGIFImage : public TGraphic {
     int AnimationSpeed = GIFImageDefaultAnimationSpeed;
     TColor DrawBackgroundColor = clNone;
 
+    bool Drawing = false;
+    bool PaletteLookup = false;
+    std::unique_ptr<TPalette> CachedPalette;
+    // The logical screen as the painter composes it.
+    std::unique_ptr<TBitmap> RenderBitmap;
+    // What reading the file has made so far, held against the decoding limit.
+    int64_t LoadBytes = 0;
+
   protected:
     const char* ClassName() const override { return "TGIFImage"; }
+
+  private:
+    std::mutex PainterListLock;
+    std::vector<std::unique_ptr<TGIFPainter>> Painters;
+    TGIFPainter* DrawPainter = nullptr;
 };

@@ -19,8 +19,11 @@ class TGIFItem : public TPersistent {
     virtual TGIFVersion GetVersion() const { return gv87a; }
     virtual void Warning(TGIFSeverity Severity, const std::string& Message);
     virtual void SaveToStream(TStream& Stream) = 0;
+    virtual void LoadFromStream(TStream& Stream) = 0;
     // Creates (or truncates) the file and writes this item alone into it.
     virtual void SaveToFile(const std::string& FileName);
+    // Opens the file and reads this item from its start.
+    virtual void LoadFromFile(const std::string& FileName);
 
     TGIFImage* OwnerImage;
 
@@ -39,6 +42,9 @@ class TGIFList : public TPersistent {
     virtual void Warning(TGIFSeverity Severity, const std::string& Message);
     // Writes every item in order.
     virtual void SaveToStream(TStream& Stream);
+    // Reads the items that belong to Parent (the document, or the frame of an extension
+    // list) from the stream's position.
+    virtual void LoadFromStream(TStream& Stream, TPersistent* Parent) = 0;
 
     int Add(std::unique_ptr<TGIFItem> Item);
     void Insert(int Index, std::unique_ptr<TGIFItem> Item);
@@ -68,6 +74,8 @@ class TGIFImageList : public TGIFList {
     void SetImage(int Index, std::unique_ptr<TGIFSubImage> Image);
     // Writes every frame in order with a progress step after each.
     void SaveToStream(TStream& Stream) override;
+    // Reads frames up to the trailer, the end of the stream or a block it does not know.
+    void LoadFromStream(TStream& Stream, TPersistent* Parent) override;
 
   protected:
     const char* ClassName() const override { return "TGIFImageList"; }
@@ -79,6 +87,8 @@ class TGIFExtensionList : public TGIFList {
 
     TGIFExtension* GetExtension(int Index) const;
     void SetExtension(int Index, std::unique_ptr<TGIFExtension> Extension);
+    // Reads the extensions that precede the image of the frame Parent.
+    void LoadFromStream(TStream& Stream, TPersistent* Parent) override;
 
   protected:
     const char* ClassName() const override { return "TGIFExtensionList"; }

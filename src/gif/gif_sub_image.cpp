@@ -53,6 +53,7 @@ void TGIFSubImage::Clear() {
     HasTransparency = false;
     ControlExtension = nullptr;
     FreeBitmap();
+    FreeMask();
     SetPalette(nullptr);
 }
 
@@ -101,6 +102,7 @@ void TGIFSubImage::DoSetBounds(uint16_t ALeft, uint16_t ATop, uint16_t AWidth, u
     Descriptor.Height = AHeight;
     if (resized) {
         FreeBitmap();
+        FreeMask();
         NewImage();
     }
 

@@ -9,6 +9,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/imaging/palettes.h"
 
+class TCanvas;
 class TGIFGraphicControlExtension;
 
 // One frame of a document: its position and size, its optional local colour table, its
@@ -67,6 +68,31 @@ class TGIFSubImage : public TGIFItem {
     // The palette made for drawing the frame; null releases it.
     void SetPalette(std::unique_ptr<TPalette> Value) { CachedPalette = std::move(Value); }
 
+    // Reads the frame's extensions, then (unless only extensions follow) its image
+    // descriptor, local colour table and image data.
+    void LoadFromStream(TStream& Stream) override;
+    // Decodes the image data at the stream's position into IndexData.
+    void Decompress(TStream& Stream);
+
+    // Draws the frame where it lies when the logical screen is shown in Rect.
+    void Draw(TCanvas& Canvas, const TRect& Rect, bool Transparent, bool Tile);
+    // Draws the frame's bitmap scaled into Rect, through its mask when Transparent.
+    void StretchDraw(TCanvas& Canvas, const TRect& Rect, bool Transparent, bool Tile);
+    // Where the frame lies when the logical screen is shown in Rect.
+    TRect ScaleRect(const TRect& Rect) const;
+    // The frame as a bitmap, rendered in 8 bits on first use; none for an empty frame.
+    TBitmap* GetBitmap();
+    // The colours the frame's bitmap is made with.
+    TPalette GetPalette();
+    // Whether the frame has a mask of transparent pixels; builds it when still pending.
+    bool HasMask();
+    void FreeMask() {
+        MaskHandle.reset();
+        MaskPending = true;
+    }
+
+    // Made for drawing (or taken over from an imported bitmap) and kept until the frame
+    // changes.
     std::unique_ptr<TBitmap> CachedBitmap;
     std::unique_ptr<TPalette> CachedPalette;
 
@@ -79,6 +105,14 @@ class TGIFSubImage : public TGIFItem {
     bool HasTransparency = false;
     TGIFGraphicControlExtension* ControlExtension = nullptr;
 
+    // 1 bit a pixel, 1 where the frame is transparent.
+    std::unique_ptr<TBitmap> MaskHandle;
+    bool MaskPending = true;
+
   protected:
     const char* ClassName() const override { return "TGIFSubImage"; }
+
+  private:
+    std::unique_ptr<TBitmap> DoGetBitmap();
+    std::unique_ptr<TBitmap> DoGetDitherBitmap();
 };

@@ -97,10 +97,10 @@ TEST_F(AviWriter, ChecksComeBeforeWork) {
 
 TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesNoFile) {
     auto frame = Frame(8, 4, pf24bit);
-    const AVICOMPRESSOPTIONS xvid = Codec("XVID");
+    const AVICOMPRESSOPTIONS unknown = Codec("ABCD");
     {
         AviWriterHandle writer(OpenWriter(path.c_str(), 100000.0, 25.0));
-        EXPECT_EQ(PrepareVideoStream(writer.get(), frame.get(), &xvid, false, nullptr),
+        EXPECT_EQ(PrepareVideoStream(writer.get(), frame.get(), &unknown, false, nullptr),
                   AVIERR_NOCOMPRESSOR);
         EXPECT_TRUE(writer->Failed);
         EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_ERROR);

@@ -154,6 +154,20 @@ TEST_F(AviCompile, MetafilePicturesBecomeFrames) {
     EXPECT_GE(static_cast<uint8_t>(frames[at + 2]), 200); // red
 }
 
+// GIF pictures, a still one and the first frame of an animation, are frames like others.
+TEST_F(AviCompile, GIFPicturesBecomeFrames) {
+    const std::string suite = std::string(VNTRL_CORPUS_DIR) + "/gif/gif-test-suite/";
+    std::filesystem::create_directories(temp / "pics");
+    std::filesystem::copy_file(suite + "static_nontransparent.gif", temp / "pics/p1.gif");
+    std::filesystem::copy_file(suite + "animated_transparent_loop.gif", temp / "pics/p2.GIF");
+    const ToolResult run =
+        Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-sem", "*.gif"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out;
+    EXPECT_NE(log.find("\n100% - Compiled 2 of 2: pics/p2.GIF"), std::string::npos) << log;
+    EXPECT_EQ(Probe(out, "width,height,nb_read_frames"),
+              "width=100\nheight=100\nnb_read_frames=2\n");
+}
+
 TEST_F(AviCompile, RepeatValuesSpreadFramesOverThePictures) {
     struct Case {
         Args options;
@@ -199,6 +213,41 @@ TEST_F(AviCompile, PaletteFramesAndMotionJpeg) {
     EXPECT_EQ(Probe(temp / "mjpg.avi", "codec_name,nb_read_frames"),
               "codec_name=mjpeg\nnb_read_frames=2\n");
     EXPECT_GT(Psnr(DecodedFrames(temp / "mjpg.avi"), pictures[0].bgr + pictures[1].bgr), 35.0);
+}
+
+// Every code users name with -hcd gives a file an independent decoder reads: the lossless
+// ones give back the frames bit for bit, the lossy ones come close.
+TEST_F(AviCompile, EveryCodecNamedWithHcd) {
+    const std::vector<Picture> pictures = MakePictures(3, 64, 48);
+    const struct {
+        std::string code, codec;
+        double psnrFloor; // 0: lossless
+    } cases[] = {
+        {"DIB", "rawvideo", 0},    {"HFYU", "huffyuv", 0},  {"ffv1", "ffv1", 0},
+        {"MJPG", "mjpeg", 35},     {"XVID", "mpeg4", 30},   {"divx", "mpeg4", 30},
+        {"DX50", "mpeg4", 30},     {"FMP4", "mpeg4", 30},   {"H264", "h264", 30},
+        {"X264", "h264", 30},      {"AVC1", "h264", 30},    {"MP42", "msmpeg4v2", 30},
+        {"MP43", "msmpeg4v3", 30}, {"cvid", "cinepak", 28}, {"MSVC", "msvideo1", 25},
+        {"CRAM", "msvideo1", 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const ToolResult run =
+            Run({"/p", "pics", "out.avi", "-sf", "-hcd", c.code, "-hew", "-fps", "25", "-rt", "2"});
+        EXPECT_EQ(run.ExitCode, 0) << log;
+        EXPECT_EQ(Probe(out, "codec_name,width,height,r_frame_rate,nb_read_frames"),
+                  "codec_name=" + c.codec +
+                      "\nwidth=64\nheight=48\nr_frame_rate=25/1\n"
+                      "nb_read_frames=6\n");
+        std::string twice;
+        for (const Picture& picture : pictures)
+            twice += picture.bgr + picture.bgr;
+        if (c.psnrFloor == 0) {
+            EXPECT_TRUE(DecodedFrames(out) == twice) << "bit for bit";
+        } else {
+            EXPECT_GT(Psnr(DecodedFrames(out), twice), c.psnrFloor);
+        }
+    }
 }
 
 TEST_F(AviCompile, SoundTrackHoldsTheWaveSamples) {
@@ -280,19 +329,23 @@ TEST_F(AviCompile, WithoutATerminalTheCodecWindowIsCancelled) {
     const ToolResult run = Run({"/p", "pics", "out.avi", "-hew"});
     EXPECT_EQ(run.ExitCode, 21);
     EXPECT_NE(log.find("\n\nAborted per user request at codec dialog."), std::string::npos);
-    EXPECT_NE(run.Err.find("-hcd"), std::string::npos) << "standard error says how to name a codec";
+    for (const char* code :
+         {"DIB", "MJPG", "FMP4", "H264", "HFYU", "FFV1", "MP42", "MP43", "cvid", "MSVC"})
+        EXPECT_NE(run.Err.find(std::string("-hcd ") + code), std::string::npos)
+            << "standard error names every codec as -hcd takes it\n"
+            << run.Err;
 }
 
 TEST_F(AviCompile, CodecWindowOnATerminal) {
     MakePictures(2);
     const ToolResult chosen = RunToolOnTerminal(
         {"/p", "pics", "out.avi", "-hew"}, temp.Path(),
-        {{"Compressor 1-2", "2\n"}, {"Quality", "90\n"}, {"Key frame", "\n"}, {"Data rate", "\n"}});
+        {{"Compressor 1-", "2\n"}, {"Quality", "90\n"}, {"Key frame", "\n"}, {"Data rate", "\n"}});
     EXPECT_EQ(chosen.ExitCode, 0) << chosen.Out;
     EXPECT_EQ(Probe(out, "codec_name"), "codec_name=mjpeg\n");
 
     const ToolResult cancelled = RunToolOnTerminal({"/p", "pics", "out.avi", "-hew"}, temp.Path(),
-                                                   {{"Compressor 1-2", "c\n"}});
+                                                   {{"Compressor 1-", "c\n"}});
     EXPECT_EQ(cancelled.ExitCode, 21);
     EXPECT_NE(cancelled.Out.find("Aborted per user request at codec dialog."), std::string::npos);
 }
@@ -382,7 +435,7 @@ TEST_F(AviCompile, AbortMarkerDuringTheLoopLeavesAPlayableFile) {
     // The codec window holds the run after the file was created; the marker appears then.
     const ToolResult run = RunToolOnTerminal(
         {"/p", "pics", "out.avi", "-hew", "-rt", "3", "-lf", "run.log"}, temp.Path(),
-        {{"Compressor 1-2", "1\n", [this] { WriteFile(temp / "Abort.vtl", ""); }},
+        {{"Compressor 1-", "1\n", [this] { WriteFile(temp / "Abort.vtl", ""); }},
          {"Quality", "\n"},
          {"Key frame", "\n"},
          {"Data rate", "\n"}});

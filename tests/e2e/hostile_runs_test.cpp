@@ -338,7 +338,7 @@ TEST_F(HostileRun, ACompileThatWritesNoFrameFails) {
 TEST_F(HostileRun, AnInterruptEndsAQuestionOnTheTerminal) {
     Pictures(2);
     const ToolResult run = RunToolOnTerminal({"/p", "in", "out.avi", "-hew"}, temp.Path(),
-                                             {{"Compressor 1-2", "\x03"}});
+                                             {{"Compressor 1-", "\x03"}});
     EXPECT_EQ(run.ExitCode, 21);
     EXPECT_NE(run.Out.find("Aborted per user request at codec dialog."), std::string::npos)
         << run.Out;

@@ -144,13 +144,6 @@ TEST_F(LoadImageTest, FailuresGiveOneWithTheLowerCasedPath) {
     }
 }
 
-TEST_F(LoadImageTest, GIFPicturesAreRefusedUntilTheirKindIsRegistered) {
-    if (TPicture::CreateGraphicFor(".gif") != nullptr) GTEST_SKIP() << "a GIF kind is registered";
-    const std::string path = PlaceBytes("a.gif", "GIF89a\x01\x00\x01\x00");
-    EXPECT_EQ(job.LoadImage(&holder, path.c_str()), 1);
-    EXPECT_EQ(Log(), LoadFailure(path));
-}
-
 // A picture kind whose reading fails inside the standard library.
 class TLengthErrorGraphic : public TGraphic {
   public:

@@ -51,6 +51,24 @@ RiffChunk ParseRiff(const std::vector<uint8_t>& file) {
     return root;
 }
 
+std::vector<RiffChunk> ParseRiffLists(const std::vector<uint8_t>& file) {
+    std::vector<RiffChunk> lists;
+    for (uint64_t at = 0; at < file.size();) {
+        if (at + 12 > file.size() || Id(file, at) != "RIFF")
+            throw std::runtime_error("no RIFF list at " + std::to_string(at));
+        RiffChunk list;
+        list.id = "RIFF";
+        list.kind = Id(file, at + 8);
+        list.offset = at;
+        const uint64_t size = Le32(file, at + 4);
+        if (at + 8 + size > file.size()) throw std::runtime_error("RIFF list runs past the file");
+        ParseChildren(file, at + 12, at + 8 + size, list);
+        lists.push_back(std::move(list));
+        at += 8 + size + (size % 2);
+    }
+    return lists;
+}
+
 const RiffChunk* FindChunk(const RiffChunk& root, const std::vector<std::string>& path) {
     const RiffChunk* at = &root;
     for (const std::string& name : path) {

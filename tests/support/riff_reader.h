@@ -15,6 +15,9 @@ struct RiffChunk {
 
 // Parses a whole file; raises std::runtime_error when a size runs past its parent.
 RiffChunk ParseRiff(const std::vector<uint8_t>& file);
+// Parses a file of one or more RIFF lists one after the other (an OpenDML AVI file: "AVI "
+// then "AVIX" lists); raises std::runtime_error when they do not fill the file exactly.
+std::vector<RiffChunk> ParseRiffLists(const std::vector<uint8_t>& file);
 // The first chunk with this path of ids below root, such as {"hdrl", "avih"}; lists are
 // named by their kind. Nullptr when there is none.
 const RiffChunk* FindChunk(const RiffChunk& root, const std::vector<std::string>& path);

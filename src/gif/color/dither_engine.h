@@ -20,6 +20,8 @@ class TDitherEngine {
 
     // The palette index for the pixel at the current column, and the chosen colour.
     virtual int DitherPixel(uint8_t Red, uint8_t Green, uint8_t Blue, TGIFColor& Chosen);
+    // Steps over the pixel at the current column without matching it; it spreads no error.
+    virtual void SkipPixel() { Column += Step; }
     virtual void AdvanceRow();
 
     int GetWidth() const { return Width; }

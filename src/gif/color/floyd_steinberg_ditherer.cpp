@@ -39,6 +39,13 @@ int TFloydSteinbergDitherer::DitherPixel(uint8_t Red, uint8_t Green, uint8_t Blu
     return index;
 }
 
+// A pixel stepped over moves the error rows along as one matched without error does.
+void TFloydSteinbergDitherer::SkipPixel() {
+    for (TChannel& channel : Channels)
+        Spread(channel, 0);
+    TDitherEngine::SkipPixel();
+}
+
 void TFloydSteinbergDitherer::AdvanceRow() {
     for (TChannel& channel : Channels) {
         channel.ErrorRow[channel.Cursor] = channel.BelowBehind;

@@ -11,6 +11,7 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   public:
     TFloydSteinbergDitherer(int Width, TColorLookup& Lookup);
     int DitherPixel(uint8_t Red, uint8_t Green, uint8_t Blue, TGIFColor& Chosen) override;
+    void SkipPixel() override;
     void AdvanceRow() override;
 
   private:

@@ -1,9 +1,13 @@
 #include "platform/avifile/avifile.h"
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "platform/avifile/bitmap_format.h"
+#include "platform/avifile/compression_worker.h"
 #include "platform/avifile/riff_avi_file.h"
 #include "platform/avifile/video_compressor.h"
 
@@ -20,10 +24,14 @@ class TAVIFile {
         return left;
     }
     TRiffAviFile& Riff() { return *riff_; }
+    // Held while a stream works on the file: a compressing stream writes from a thread of
+    // its own.
+    std::mutex& Lock() { return lock_; }
 
   private:
     ~TAVIFile() = default;
     std::unique_ptr<TRiffAviFile> riff_;
+    std::mutex lock_;
     uint32_t references_ = 1;
 };
 
@@ -53,14 +61,24 @@ class TAVIFileStream : public TAVIStream {
     TAVIFileStream(TAVIFile* file, int number) : file_(file), number_(number) { file_->AddRef(); }
 
     HRESULT SetFormat(const uint8_t* Format, uint32_t Size) override {
+        std::lock_guard<std::mutex> lock(file_->Lock());
         return file_->Riff().SetFormat(number_, std::vector<uint8_t>(Format, Format + Size));
     }
     HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t Samples, uint32_t Flags) override {
         return WriteChunk(false, Data, Size, Samples, Flags);
     }
-    void SetHandler(FOURCC code) { file_->Riff().SetHandler(number_, code); }
+    void SetHandler(FOURCC code) {
+        std::lock_guard<std::mutex> lock(file_->Lock());
+        file_->Riff().SetHandler(number_, code);
+    }
+    TFrameRate Rate() const {
+        std::lock_guard<std::mutex> lock(file_->Lock());
+        const AVISTREAMINFO& info = file_->Riff().Info(number_);
+        return {info.dwScale, info.dwRate};
+    }
     HRESULT WriteChunk(bool compressed, const uint8_t* Data, uint32_t Size, uint32_t Samples,
                        uint32_t Flags) {
+        std::lock_guard<std::mutex> lock(file_->Lock());
         if (!file_->Riff().HasFormat(number_)) return AVIERR_BADFORMAT;
         return file_->Riff().WriteChunk(number_, compressed, Data, Size, Samples, Flags);
     }
@@ -71,8 +89,11 @@ class TAVIFileStream : public TAVIStream {
     int number_;
 };
 
-// Compresses each frame and hands the chunk to the file stream below it.
-class TCompressedStream : public TAVIStream {
+// Compresses each frame and hands the chunks to the file stream below it. A compressor that
+// does real work runs on a thread of its own, a frame or two behind the caller, who makes
+// the next frame meanwhile; a failure then comes back from the write after it. Frames the
+// compressor still holds are written when the stream is released.
+class TCompressedStream : public TAVIStream, private TChunkSink {
   public:
     TCompressedStream(TAVIFileStream* target, std::unique_ptr<TVideoCompressor> compressor,
                       const AVICOMPRESSOPTIONS& options)
@@ -82,31 +103,60 @@ class TCompressedStream : public TAVIStream {
 
     HRESULT SetFormat(const uint8_t* Format, uint32_t Size) override {
         TBitmapFormat input, output;
-        if (!TBitmapFormat::Parse(Format, Size, input) ||
-            !compressor_->Begin(input, options_, output))
-            return AVIERR_BADFORMAT;
-        frameBytes_ = input.RowBytes() * static_cast<uint32_t>(input.Header.biHeight < 0
-                                                                   ? -input.Header.biHeight
-                                                                   : input.Header.biHeight);
+        if (began_ || !TBitmapFormat::Parse(Format, Size, input)) return AVIERR_BADFORMAT;
+        began_ = true;
+        if (!compressor_->Begin(input, options_, target_->Rate(), output)) return AVIERR_BADFORMAT;
+        const uint64_t frameBytes =
+            static_cast<uint64_t>(input.RowBytes()) *
+            static_cast<uint32_t>(std::abs(static_cast<int64_t>(input.Header.biHeight)));
+        if (frameBytes == 0 || frameBytes > UINT32_MAX) return AVIERR_BADFORMAT;
         const std::vector<uint8_t> bytes = output.Serialize();
-        return target_->SetFormat(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        const HRESULT set = target_->SetFormat(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (set != AVIERR_OK) return set;
+        frameBytes_ = static_cast<uint32_t>(frameBytes);
+        if (compressor_->WritesCompressedChunks()) {
+            try {
+                worker_ = std::make_unique<TCompressionWorker>(
+                    frameBytes_, WaitingFrames, [this](const uint8_t* frame) {
+                        return compressor_->Compress(frame, frameBytes_, *this);
+                    });
+            } catch (const std::system_error&) {
+                // No thread to be had: the frames are compressed as they come.
+            }
+        }
+        return AVIERR_OK;
     }
-    HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t Samples, uint32_t Flags) override {
+    HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t, uint32_t) override {
         if (frameBytes_ == 0) return AVIERR_BADFORMAT;
         if (Size < frameBytes_) return AVIERR_BADPARAM;
-        const uint8_t* chunk = nullptr;
-        uint32_t chunkSize = 0;
-        if (!compressor_->Compress(Data, frameBytes_, chunk, chunkSize)) return AVIERR_ERROR;
-        return target_->WriteChunk(compressor_->WritesCompressedChunks(), chunk, chunkSize, Samples,
-                                   Flags | AVIIF_KEYFRAME);
+        if (worker_) return worker_->Submit(Data);
+        return compressor_->Compress(Data, frameBytes_, *this);
     }
 
   private:
-    ~TCompressedStream() override { target_->Release(); }
+    static constexpr size_t WaitingFrames = 2;
+
+    ~TCompressedStream() override {
+        bool failed = false;
+        if (worker_) {
+            failed = worker_->Finish() != AVIERR_OK;
+            worker_.reset();
+        }
+        if (frameBytes_ != 0 && !failed) compressor_->Finish(*this);
+        target_->Release();
+    }
+    // Every chunk is one frame; its key-frame flag is the compressor's.
+    HRESULT Put(const uint8_t* Data, uint32_t Size, bool KeyFrame) override {
+        return target_->WriteChunk(compressor_->WritesCompressedChunks(), Data, Size, 1,
+                                   KeyFrame ? AVIIF_KEYFRAME : 0);
+    }
+
     TAVIFileStream* target_;
     std::unique_ptr<TVideoCompressor> compressor_;
     AVICOMPRESSOPTIONS options_;
     uint32_t frameBytes_ = 0;
+    bool began_ = false;
+    std::unique_ptr<TCompressionWorker> worker_;
 };
 
 } // namespace
@@ -146,8 +196,12 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* Compressed, PAVISTREAM Source,
     if (target == nullptr) return AVIERR_UNSUPPORTED;
     const TCompressorInfo* info = FindCompressor(Options->fccHandler);
     if (info == nullptr) return AVIERR_NOCOMPRESSOR;
-    *Compressed = new TCompressedStream(target, info->Create(), *Options);
-    target->SetHandler(info->Code);
+    std::unique_ptr<TVideoCompressor> compressor = info->Create();
+    if (!compressor) return AVIERR_NOCOMPRESSOR;
+    AVICOMPRESSOPTIONS options = *Options;
+    options.fccHandler = FileCode(*info, Options->fccHandler);
+    *Compressed = new TCompressedStream(target, std::move(compressor), options);
+    target->SetHandler(options.fccHandler);
     return AVIERR_OK;
 }
 
@@ -180,6 +234,7 @@ uint32_t AVIFileRelease(PAVIFILE File) {
 
 HRESULT AVIFileComplete(PAVIFILE File) {
     if (File == nullptr) return AVIERR_BADHANDLE;
+    std::lock_guard<std::mutex> lock(File->Lock());
     return File->Riff().Complete();
 }
 
@@ -195,6 +250,6 @@ HRESULT AVISaveOptionsFree(int Streams, AVICOMPRESSOPTIONS** Options) {
     return AVIERR_OK;
 }
 
-void AVIFileSetSizeLimit(PAVIFILE File, uint64_t Bytes) {
-    if (File != nullptr) File->Riff().SetSizeLimit(Bytes);
+void AVIFileSetRiffSizeLimit(PAVIFILE File, uint64_t Bytes) {
+    if (File != nullptr) File->Riff().SetRiffSizeLimit(Bytes);
 }

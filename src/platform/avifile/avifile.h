@@ -42,5 +42,6 @@ bool AVISaveOptions(void* Parent, uint32_t Flags, int Streams, PAVISTREAM* Strea
                     AVICOMPRESSOPTIONS** Options);
 HRESULT AVISaveOptionsFree(int Streams, AVICOMPRESSOPTIONS** Options);
 
-// The largest size the file may reach (AVI 1.0 keeps below 2 GiB); lower limits serve tests.
-void AVIFileSetSizeLimit(PAVIFILE File, uint64_t Bytes);
+// The largest size of one RIFF list of the file: past it the file goes on in another
+// (OpenDML). 1 GiB unless set; lower limits serve tests.
+void AVIFileSetRiffSizeLimit(PAVIFILE File, uint64_t Bytes);

@@ -22,8 +22,8 @@ uint32_t GetLE32(const uint8_t* p) {
 
 std::vector<uint8_t> TBitmapFormat::Serialize() const {
     std::vector<uint8_t> out;
-    out.reserve(BitmapInfoHeaderSize + ColourTable.size());
-    PutLE32(out, BitmapInfoHeaderSize);
+    out.reserve(BitmapInfoHeaderSize + CodecData.size() + ColourTable.size());
+    PutLE32(out, BitmapInfoHeaderSize + static_cast<uint32_t>(CodecData.size()));
     PutLE32(out, static_cast<uint32_t>(Header.biWidth));
     PutLE32(out, static_cast<uint32_t>(Header.biHeight));
     PutLE16(out, Header.biPlanes);
@@ -34,6 +34,7 @@ std::vector<uint8_t> TBitmapFormat::Serialize() const {
     PutLE32(out, static_cast<uint32_t>(Header.biYPelsPerMeter));
     PutLE32(out, static_cast<uint32_t>(ColourTable.size() / 4));
     PutLE32(out, Header.biClrImportant);
+    out.insert(out.end(), CodecData.begin(), CodecData.end());
     out.insert(out.end(), ColourTable.begin(), ColourTable.end());
     return out;
 }
@@ -54,6 +55,7 @@ bool TBitmapFormat::Parse(const uint8_t* Data, uint32_t Size, TBitmapFormat& For
     h.biClrUsed = GetLE32(Data + 32);
     h.biClrImportant = GetLE32(Data + 36);
     if (h.biClrUsed > 256 || Size - h.biSize < 4 * h.biClrUsed) return false;
+    Format.CodecData.assign(Data + BitmapInfoHeaderSize, Data + h.biSize);
     Format.ColourTable.assign(Data + h.biSize, Data + h.biSize + 4 * h.biClrUsed);
     return true;
 }

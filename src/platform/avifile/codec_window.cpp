@@ -2,6 +2,7 @@
 #include "platform/system/interrupt.h"
 #include "platform/system/terminal_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,16 +59,26 @@ bool AskNumber(int fd, const std::string& question, long low, long high, long& v
     }
 }
 
+// The code as typed after -hcd: without the spaces that pad it to four characters.
+std::string TypedCode(FOURCC code) {
+    std::string text = CodeText(code);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
 std::string ListBox() {
     const std::vector<TCompressorInfo>& all = AvailableCompressors();
-    std::string box = "\r\n+- Video Compression ------------------------------+\r\n";
+    constexpr size_t Width = 60;
+    std::string box = "\r\n+- Video Compression " + std::string(Width - 21, '-') + "+\r\n";
     for (size_t i = 0; i < all.size(); ++i) {
-        std::string line =
-            "  " + std::to_string(i + 1) + "  " + CodeText(all[i].Code) + "  " + all[i].Name;
-        line.resize(50, ' ');
+        std::string number = std::to_string(i + 1);
+        number.insert(0, 4 - std::min<size_t>(number.size(), 4), ' ');
+        std::string line = number + "  " + CodeText(all[i].Code) + "  " + all[i].Name;
+        line.resize(Width, ' ');
         box += "|" + line + "|\r\n";
     }
-    box += "+--------------------------------------------------+\r\n";
+    box += "+" + std::string(Width, '-') + "+\r\n";
     return box;
 }
 
@@ -82,11 +93,18 @@ bool RunCodecDialog(int TerminalFd, uint32_t Flags, AVICOMPRESSOPTIONS& Options)
     if (!AskNumber(TerminalFd, "Compressor 1-" + std::to_string(all.size()), 1,
                    static_cast<long>(all.size()), choice))
         return false;
-    long quality = Options.dwQuality == 0 ? 85 : static_cast<long>(Options.dwQuality / 100);
+    // The compressor's own default quality, unless the options already carry one.
+    const TCompressorInfo& picked = all[static_cast<size_t>(choice - 1)];
+    const uint32_t startQuality = Options.dwQuality != 0       ? Options.dwQuality
+                                  : picked.DefaultQuality != 0 ? picked.DefaultQuality
+                                                               : 8500;
+    long quality = std::clamp(static_cast<long>(startQuality / 100), 1L, 100L);
     if (!AskNumber(TerminalFd, "Quality 1-100", 1, 100, quality)) return false;
-    long keyFrames = Options.dwKeyFrameEvery == 0 ? 1 : static_cast<long>(Options.dwKeyFrameEvery);
+    long keyFrames = (Options.dwFlags & AVICOMPRESSF_KEYFRAMES) != 0
+                         ? static_cast<long>(Options.dwKeyFrameEvery)
+                         : 0;
     if ((Flags & ICMF_CHOOSE_KEYFRAME) != 0 &&
-        !AskNumber(TerminalFd, "Key frame every N frames", 1, 100000, keyFrames))
+        !AskNumber(TerminalFd, "Key frame every N frames, 0 = codec default", 0, 100000, keyFrames))
         return false;
     long kilobytes = static_cast<long>(Options.dwBytesPerSecond / 1024);
     if ((Flags & ICMF_CHOOSE_DATARATE) != 0 &&
@@ -94,24 +112,26 @@ bool RunCodecDialog(int TerminalFd, uint32_t Flags, AVICOMPRESSOPTIONS& Options)
         return false;
 
     Options.fccType = streamtypeVIDEO;
-    Options.fccHandler = all[static_cast<size_t>(choice - 1)].Code;
+    // A code the options already name keeps its spelling (XVID stays XVID).
+    const bool same = Options.fccHandler != 0 && FindCompressor(Options.fccHandler) == &picked;
+    Options.fccHandler = same ? FileCode(picked, Options.fccHandler) : picked.Code;
     Options.dwQuality = static_cast<uint32_t>(quality * 100);
     Options.dwKeyFrameEvery = static_cast<uint32_t>(keyFrames);
     Options.dwBytesPerSecond = static_cast<uint32_t>(kilobytes * 1024);
-    Options.dwFlags =
-        AVICOMPRESSF_VALID | AVICOMPRESSF_KEYFRAMES | (kilobytes > 0 ? AVICOMPRESSF_DATARATE : 0);
+    Options.dwFlags = AVICOMPRESSF_VALID | (keyFrames > 0 ? AVICOMPRESSF_KEYFRAMES : 0) |
+                      (kilobytes > 0 ? AVICOMPRESSF_DATARATE : 0);
     WriteToTerminal(TerminalFd, "Using " + CodeText(Options.fccHandler) + ".\r\n");
     return true;
 }
 
 void ReportNoCodecWindow() {
     std::fflush(stdout);
-    std::fprintf(stderr, "\n[Video Compression] Compressors:");
+    std::fprintf(stderr, "\n[Video Compression] Compressors:\n");
     for (const TCompressorInfo& info : AvailableCompressors())
-        std::fprintf(stderr, " \"%s\" (%s)", CodeText(info.Code).c_str(), info.Name);
+        std::fprintf(stderr, "  -hcd %-4s  %s\n", TypedCode(info.Code).c_str(), info.Name);
     std::fprintf(
         stderr,
-        "\nNo codec could be chosen: there is no terminal for the codec window. Name one with "
+        "No codec could be chosen: there is no terminal for the codec window. Name one with "
         "-hcd, for example -hcd DIB. [Cancel]\n");
     std::fflush(stderr);
 }

@@ -1,129 +1,240 @@
 #include "platform/avifile/riff_avi_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/avifile/bitmap_format.h"
-#include "platform/classes/exception.h"
-#include "platform/system/files.h"
-#include "platform/system/replacement_file.h"
+#include "platform/avifile/riff_chunks.h"
 
 namespace {
 
-// The headers live in the first HeaderArea bytes; the "movi" list starts right after.
-constexpr uint64_t HeaderArea = 8192;
-constexpr uint64_t MoviList = HeaderArea;
-constexpr uint64_t MoviData = MoviList + 12;
+// The header area (headers, then JUNK up to the "movi" list) takes at least this much, and
+// grows in these steps when the headers need more.
+constexpr uint64_t SmallestHeaderArea = 8192;
+constexpr uint64_t HeaderAreaStep = 4096;
+// Headers larger than this are refused (formats, streams).
+constexpr uint64_t LargestHeaderArea = 1 << 20;
+constexpr uint32_t MostStreams = 8;
 
 constexpr uint32_t AVIF_HASINDEX = 0x10;
+constexpr uint32_t ExtendedHeaderBytes = 248; // "dmlh": the total frames, then reserved
+constexpr uint64_t SegmentHeaderBytes = 24;   // "RIFF" size "AVIX" "LIST" size "movi"
 
-void PutFourCC(std::vector<uint8_t>& out, const char* code) {
-    PutLE32(out, MakeFourCC(code[0], code[1], code[2], code[3]));
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& body) {
-    PutFourCC(out, id);
-    PutLE32(out, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0) out.push_back(0);
-}
-
-void PutList(std::vector<uint8_t>& out, const char* kind, const std::vector<uint8_t>& body) {
-    PutFourCC(out, "LIST");
-    PutLE32(out, static_cast<uint32_t>(body.size() + 4));
-    PutFourCC(out, kind);
-    out.insert(out.end(), body.begin(), body.end());
-}
-
-FOURCC ChunkId(int stream, const char* kind) {
-    return MakeFourCC(static_cast<char>('0' + stream / 10), static_cast<char>('0' + stream % 10),
-                      kind[0], kind[1]);
+uint32_t Clamp32(uint64_t value) {
+    return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
 }
 
 } // namespace
 
 std::unique_ptr<TRiffAviFile> TRiffAviFile::Create(const std::string& Path) {
-    // A folder in the file's place could not be replaced when the file is complete.
-    if (DirectoryExists(Path.c_str())) return nullptr;
-    std::unique_ptr<TReplacementFile> file;
-    try {
-        file = std::make_unique<TReplacementFile>(Path);
-    } catch (const EFCreateError&) {
-        return nullptr;
-    }
-    return std::unique_ptr<TRiffAviFile>(new TRiffAviFile(std::move(file)));
+    std::unique_ptr<TAviOutputFile> output = TAviOutputFile::Create(Path);
+    if (!output) return nullptr;
+    return std::unique_ptr<TRiffAviFile>(new TRiffAviFile(std::move(output)));
 }
 
-TRiffAviFile::TRiffAviFile(std::unique_ptr<TReplacementFile> file)
-    : file_(std::move(file)), fd_(file_->Handle()), end_(MoviData) {}
-
-// The temporary file goes with the replacement unless Complete put it in place.
 TRiffAviFile::~TRiffAviFile() = default;
 
+void TRiffAviFile::SetRiffSizeLimit(uint64_t Bytes) {
+    riffLimit_ = std::clamp<uint64_t>(Bytes, 1, LargestRiffSizeLimit);
+}
+
 int TRiffAviFile::AddStream(const AVISTREAMINFO& Info) {
-    if (streams_.size() >= 8) return -1;
-    streams_.push_back(Stream{Info, {}, 0, 0});
+    if (streams_.size() >= MostStreams || completed_) return -1;
+    streams_.push_back(Stream{Info, {}, 0, 0, 0, 0, {}});
+    if (!HeadersFit()) {
+        streams_.pop_back();
+        return -1;
+    }
+    segment_.chunksOf.resize(streams_.size(), 0);
     return static_cast<int>(streams_.size() - 1);
 }
 
 HRESULT TRiffAviFile::SetFormat(int StreamNumber, const std::vector<uint8_t>& Format) {
-    Stream& stream = streams_[static_cast<size_t>(StreamNumber)];
-    const std::vector<uint8_t> previous = stream.format;
+    Stream& stream = streams_[Index(StreamNumber)];
+    if (Format.empty() || Format.size() > LargestHeaderArea || completed_) return AVIERR_BADFORMAT;
+    std::vector<uint8_t> previous = std::move(stream.format);
     stream.format = Format;
-    if (Format.empty() || Headers().size() + 8 > HeaderArea) {
-        stream.format = previous;
+    if (!HeadersFit()) {
+        stream.format = std::move(previous);
         return AVIERR_BADFORMAT;
     }
     // Headers on disk from the start: a file that is never completed still plays up to
     // where it ends.
-    if (!failed_ && !completed_ && StreamsHaveFormats() && !WriteAt(0, HeaderBytes(end_))) {
+    if (!failed_ && StreamsHaveFormats() && !output_->WriteAt(0, HeaderArea())) {
         failed_ = true;
         return AVIERR_FILEWRITE;
     }
     return AVIERR_OK;
+}
+
+bool TRiffAviFile::StreamsHaveFormats() const {
+    if (streams_.empty()) return false;
+    for (const Stream& s : streams_)
+        if (s.format.empty()) return false;
+    return true;
+}
+
+bool TRiffAviFile::HeadersFit() const {
+    const uint64_t limit = headerArea_ != 0 ? headerArea_ : LargestHeaderArea;
+    return Headers(true).size() + 8 <= limit;
+}
+
+uint64_t TRiffAviFile::HeaderAreaSize() const {
+    if (headerArea_ != 0) return headerArea_;
+    const uint64_t needed = Headers(true).size() + 8;
+    return std::max(SmallestHeaderArea,
+                    (needed + HeaderAreaStep - 1) / HeaderAreaStep * HeaderAreaStep);
+}
+
+void TRiffAviFile::FixLayout() {
+    headerArea_ = HeaderAreaSize();
+    end_ = headerArea_ + 12;
+}
+
+uint64_t TRiffAviFile::IndexBytes(bool WithStandardIndexes, size_t OneMoreOf) const {
+    uint64_t bytes = 0;
+    for (size_t s = 0; WithStandardIndexes && s < streams_.size(); ++s) {
+        const uint64_t count = segment_.chunksOf[s] + (s == OneMoreOf ? 1 : 0);
+        if (count != 0) bytes += StandardIndexHeaderBytes + StandardIndexEntryBytes * count;
+    }
+    if (First()) {
+        const uint64_t count = segment_.chunks.size() + (OneMoreOf < streams_.size() ? 1 : 0);
+        bytes += 8 + OldIndexEntryBytes * count;
+    }
+    return bytes;
 }
 
 HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_t* Data,
                                  uint32_t Size, uint32_t Samples, uint32_t Flags) {
     if (failed_ || completed_) return AVIERR_FILEWRITE;
-    Stream& stream = streams_[static_cast<size_t>(StreamNumber)];
+    if (Size > LargestRiffSizeLimit - 64) return AVIERR_BADPARAM;
+    if (headerArea_ == 0) FixLayout();
+    const size_t s = Index(StreamNumber);
+    Stream& stream = streams_[s];
     const bool video = stream.info.fccType == streamtypeVIDEO;
-    const FOURCC id = ChunkId(StreamNumber, video ? (Compressed ? "dc" : "db") : "wb");
-    const uint64_t padded = Size + (Size % 2);
-    const uint64_t indexBytes = 8 + 16 * (static_cast<uint64_t>(index_.size()) + 1);
-    if (end_ + 8 + padded + indexBytes > sizeLimit_) return AVIERR_BADSIZE;
+    const FOURCC id = StreamChunkId(StreamNumber, video ? (Compressed ? "dc" : "db") : "wb");
+    const uint64_t chunkBytes = 8 + uint64_t{Size} + (Size % 2);
 
-    // The chunk's header, its data where the caller holds it, and the pad byte of an odd size.
-    std::vector<uint8_t> head;
-    PutLE32(head, id);
-    PutLE32(head, Size);
+    // A stream's super index has room for the RIFF lists it has chunks in.
+    const auto superIndexRoom = [&](uint64_t lists) {
+        return stream.superIndex.size() + lists <= SuperIndexCapacity;
+    };
+    const uint64_t listBytes = end_ - segment_.start + chunkBytes + IndexBytes(true, s);
+    if (!segment_.chunks.empty() && listBytes > riffLimit_) {
+        if (!superIndexRoom((segment_.chunksOf[s] != 0 ? 1 : 0) + 1)) return AVIERR_BADSIZE;
+        if (!CloseSegment(true) || !OpenSegment()) {
+            failed_ = true;
+            return AVIERR_FILEWRITE;
+        }
+    } else if (segment_.chunksOf[s] == 0 && !superIndexRoom(1)) {
+        return AVIERR_BADSIZE;
+    }
+
+    uint8_t head[8];
+    for (int b = 0; b < 4; ++b) {
+        head[b] = static_cast<uint8_t>(id >> (8 * b));
+        head[4 + b] = static_cast<uint8_t>(Size >> (8 * b));
+    }
     const uint8_t pad = 0;
-    if (!WriteAt(end_, head.data(), head.size()) || !WriteAt(end_ + 8, Data, Size) ||
-        (Size % 2 != 0 && !WriteAt(end_ + 8 + Size, &pad, 1))) {
+    if (!output_->WriteAt(end_, {{head, 8}, {Data, Size}, {&pad, Size % 2}})) {
         failed_ = true;
         return AVIERR_FILEWRITE;
     }
     // Every piece of sound can be started from, so its chunks are key frames too.
-    index_.push_back({id, video ? Flags : Flags | AVIIF_KEYFRAME,
-                      static_cast<uint32_t>(end_ - (MoviList + 8)), Size});
-    end_ += 8 + padded;
+    const bool key = !video || (Flags & AVIIF_KEYFRAME) != 0;
+    segment_.chunks.push_back(Chunk{s, Samples, TIndexedChunk{id, key, end_, Size}});
+    ++segment_.chunksOf[s];
+    end_ += chunkBytes;
+    if (stream.chunkId == 0) stream.chunkId = id;
     stream.length += Samples;
+    if (First()) stream.lengthInFirst += Samples;
     stream.largestChunk = std::max(stream.largestChunk, Size);
     return AVIERR_OK;
 }
 
-std::vector<uint8_t> TRiffAviFile::Headers() const {
-    uint32_t width = 0, height = 0, frames = 0, microseconds = 0, buffer = 0;
+bool TRiffAviFile::CloseSegment(bool WithStandardIndexes) {
+    const uint64_t chunksEnd = end_;
+    std::vector<size_t> entries;
+    for (const Stream& stream : streams_)
+        entries.push_back(stream.superIndex.size());
+    const auto undo = [&] {
+        end_ = chunksEnd;
+        for (size_t s = 0; s < streams_.size(); ++s)
+            streams_[s].superIndex.resize(entries[s]);
+        return false;
+    };
+
+    for (size_t s = 0; WithStandardIndexes && s < streams_.size(); ++s) {
+        if (segment_.chunksOf[s] == 0) continue;
+        std::vector<TIndexedChunk> places;
+        places.reserve(segment_.chunksOf[s]);
+        uint64_t duration = 0;
+        for (const Chunk& c : segment_.chunks)
+            if (c.stream == s) {
+                places.push_back(c.place);
+                duration += c.samples;
+            }
+        const std::vector<uint8_t> index = StandardIndexChunk(
+            StreamIndexId(static_cast<int>(s)), streams_[s].chunkId, segment_.start, places);
+        if (!output_->WriteAt(end_, index)) return undo();
+        streams_[s].superIndex.push_back(
+            TSuperIndexEntry{end_, static_cast<uint32_t>(index.size()), Clamp32(duration)});
+        end_ += index.size();
+    }
+    const uint64_t moviEnd = end_;
+    if (First()) {
+        std::vector<TIndexedChunk> places;
+        places.reserve(segment_.chunks.size());
+        for (const Chunk& c : segment_.chunks)
+            places.push_back(c.place);
+        const std::vector<uint8_t> index = OldIndexChunk(places, headerArea_ + 8);
+        if (!output_->WriteAt(end_, index)) return undo();
+        end_ += index.size();
+        firstMoviEnd_ = moviEnd;
+        firstRiffEnd_ = end_;
+    } else {
+        std::vector<uint8_t> riffSize, moviSize;
+        PutLE32(riffSize, static_cast<uint32_t>(end_ - segment_.start - 8));
+        PutLE32(moviSize, static_cast<uint32_t>(moviEnd - (segment_.start + 12) - 8));
+        if (!output_->WriteAt(segment_.start + 4, riffSize) ||
+            !output_->WriteAt(segment_.start + 16, moviSize))
+            return undo();
+    }
+    segment_.closed = true;
+    return true;
+}
+
+bool TRiffAviFile::OpenSegment() {
+    std::vector<uint8_t> head;
+    PutFourCC(head, "RIFF");
+    PutLE32(head, 0); // written when the list is closed
+    PutFourCC(head, "AVIX");
+    PutFourCC(head, "LIST");
+    PutLE32(head, 0);
+    PutFourCC(head, "movi");
+    if (!output_->WriteAt(end_, head)) return false;
+    segment_ = Segment{end_, {}, std::vector<uint32_t>(streams_.size(), 0), false};
+    end_ += SegmentHeaderBytes;
+    ++segments_;
+    return true;
+}
+
+std::vector<uint8_t> TRiffAviFile::Headers(bool Reserve) const {
+    bool extended = false; // the file goes on past its first RIFF list
+    for (const Stream& s : streams_)
+        extended = extended || !s.superIndex.empty();
+    const bool openDml = Reserve || extended;
+    uint32_t width = 0, height = 0, frames = 0, totalFrames = 0, microseconds = 0, buffer = 0;
+    bool haveVideo = false;
     for (const Stream& s : streams_) {
         buffer = std::max({buffer, s.info.dwSuggestedBufferSize, s.largestChunk});
-        if (s.info.fccType != streamtypeVIDEO || width != 0) continue;
+        if (s.info.fccType != streamtypeVIDEO || haveVideo) continue;
+        haveVideo = true;
         width = static_cast<uint32_t>(s.info.rcFrame.right - s.info.rcFrame.left);
         height = static_cast<uint32_t>(s.info.rcFrame.bottom - s.info.rcFrame.top);
-        frames = s.length;
-        if (s.info.dwRate != 0)
-            microseconds = static_cast<uint32_t>(1000000ULL * s.info.dwScale / s.info.dwRate);
+        totalFrames = Clamp32(s.length);
+        // Readers of AVI 1.0 see the frames of the first RIFF list only.
+        frames = extended ? Clamp32(s.lengthInFirst) : totalFrames;
+        if (s.info.dwRate != 0) microseconds = Clamp32(1000000ULL * s.info.dwScale / s.info.dwRate);
     }
     std::vector<uint8_t> avih;
     for (uint32_t value :
@@ -142,7 +253,7 @@ std::vector<uint8_t> TRiffAviFile::Headers() const {
         PutLE16(strh, i.wPriority);
         PutLE16(strh, i.wLanguage);
         for (uint32_t value :
-             {i.dwInitialFrames, i.dwScale, i.dwRate, i.dwStart, s.length,
+             {i.dwInitialFrames, i.dwScale, i.dwRate, i.dwStart, Clamp32(s.length),
               std::max(i.dwSuggestedBufferSize, s.largestChunk), i.dwQuality, i.dwSampleSize})
             PutLE32(strh, value);
         for (int32_t value : {i.rcFrame.left, i.rcFrame.top, i.rcFrame.right, i.rcFrame.bottom})
@@ -150,47 +261,45 @@ std::vector<uint8_t> TRiffAviFile::Headers() const {
         std::vector<uint8_t> strl;
         PutChunk(strl, "strh", strh);
         PutChunk(strl, "strf", s.format);
+        if (openDml) {
+            std::vector<TSuperIndexEntry> entries = s.superIndex;
+            if (Reserve) entries.resize(SuperIndexCapacity, TSuperIndexEntry{});
+            PutChunk(strl, "indx", SuperIndexBody(s.chunkId, entries));
+        }
         PutList(hdrl, "strl", strl);
+    }
+    if (openDml) {
+        std::vector<uint8_t> dmlh;
+        PutLE32(dmlh, totalFrames);
+        dmlh.resize(ExtendedHeaderBytes, 0);
+        std::vector<uint8_t> odml;
+        PutChunk(odml, "dmlh", dmlh);
+        PutList(hdrl, "odml", odml);
     }
     std::vector<uint8_t> out;
     PutFourCC(out, "RIFF");
-    PutLE32(out, 0); // completed below
+    PutLE32(out, 0); // completed by Complete
     PutFourCC(out, "AVI ");
     PutList(out, "hdrl", hdrl);
     return out;
 }
 
-bool TRiffAviFile::WriteAt(uint64_t Offset, const uint8_t* Data, size_t Size) {
-    size_t done = 0;
-    while (done < Size) {
-        const ssize_t put =
-            ::pwrite(fd_, Data + done, Size - done, static_cast<off_t>(Offset + done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-bool TRiffAviFile::StreamsHaveFormats() const {
-    if (streams_.empty()) return false;
-    for (const Stream& s : streams_)
-        if (s.format.empty()) return false;
-    return true;
-}
-
-std::vector<uint8_t> TRiffAviFile::HeaderBytes(uint64_t FileEnd) const {
-    std::vector<uint8_t> head = Headers();
-    const uint32_t riffSize = static_cast<uint32_t>(FileEnd - 8);
+std::vector<uint8_t> TRiffAviFile::HeaderArea() const {
+    const uint64_t area = HeaderAreaSize();
+    // The first RIFF list ends where it was closed, or for now where the chunks end.
+    const bool firstClosed = firstRiffEnd_ != 0;
+    const uint64_t chunksEnd = end_ != 0 ? end_ : area + 12;
+    const uint64_t riffEnd = firstClosed ? firstRiffEnd_ : chunksEnd;
+    const uint64_t moviEnd = firstClosed ? firstMoviEnd_ : chunksEnd;
+    std::vector<uint8_t> head = Headers(false);
+    const uint32_t riffSize = static_cast<uint32_t>(riffEnd - 8);
     for (int b = 0; b < 4; ++b)
         head[4 + b] = static_cast<uint8_t>(riffSize >> (8 * b));
-    std::vector<uint8_t> junk;
-    PutFourCC(junk, "JUNK");
-    PutLE32(junk, static_cast<uint32_t>(HeaderArea - head.size() - 8));
-    head.insert(head.end(), junk.begin(), junk.end());
-    head.resize(HeaderArea, 0);
+    PutFourCC(head, "JUNK");
+    PutLE32(head, static_cast<uint32_t>(area - head.size() - 4));
+    head.resize(area, 0);
     PutFourCC(head, "LIST");
-    PutLE32(head, static_cast<uint32_t>(end_ - (MoviList + 8)));
+    PutLE32(head, static_cast<uint32_t>(moviEnd - (area + 8)));
     PutFourCC(head, "movi");
     return head;
 }
@@ -198,30 +307,16 @@ std::vector<uint8_t> TRiffAviFile::HeaderBytes(uint64_t FileEnd) const {
 HRESULT TRiffAviFile::Complete() {
     if (completed_) return completion_;
     completed_ = true;
-    if (!StreamsHaveFormats() && !failed_) {
-        file_.reset(); // nothing playable was made: no file
+    if (!failed_ && !StreamsHaveFormats()) {
+        output_->Discard(); // nothing playable was made: no file
         return completion_ = AVIERR_OK;
     }
-    std::vector<uint8_t> index;
-    PutFourCC(index, "idx1");
-    PutLE32(index, static_cast<uint32_t>(16 * index_.size()));
-    for (const IndexEntry& e : index_)
-        for (uint32_t value : {e.id, e.flags, e.offset, e.size})
-            PutLE32(index, value);
-    const uint64_t fileEnd = end_ + index.size();
-    if (failed_ || !WriteAt(end_, index) || !WriteAt(0, HeaderBytes(fileEnd)) ||
-        ::ftruncate(fd_, static_cast<off_t>(fileEnd)) != 0) {
+    if (headerArea_ == 0) FixLayout();
+    if (failed_ || (!segment_.closed && !CloseSegment(segments_ > 1)) ||
+        !output_->WriteAt(0, HeaderArea()) || !output_->Resize(end_) || !output_->Commit()) {
         failed_ = true;
-        file_.reset();
+        output_->Discard();
         return completion_ = AVIERR_FILEWRITE;
     }
-    try {
-        file_->Commit();
-    } catch (const EStreamError&) {
-        failed_ = true;
-        file_.reset();
-        return completion_ = AVIERR_FILEWRITE;
-    }
-    file_.reset();
     return completion_ = AVIERR_OK;
 }

@@ -5,19 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "platform/avifile/avi_indexes.h"
+#include "platform/avifile/avi_output_file.h"
 #include "platform/avifile/avi_types.h"
 
-class TReplacementFile;
-
-// An AVI 1.0 file being written: the header area is reserved at the start, chunks are
-// appended to the "movi" list as they come, and Complete writes the headers and the
-// index. The file is written beside Path under a temporary name and takes Path's place
-// only when Complete finishes it, so Path never holds a half-written file. Once every
-// stream has its format the header area is written at once, and again when a format
-// changes, so that even the temporary file of a run that was killed can be played. A file
-// whose streams did not all receive a format is not made at all.
+// An AVI file being written. The header area is reserved at the start and written as soon
+// as every stream has its format (so that even the temporary file of a run that was killed
+// plays up to where it ends), chunks are appended to the "movi" list as they come, and
+// Complete writes the headers and the indexes. A file that would pass the RIFF size limit
+// goes on in "AVIX" RIFF lists (OpenDML, AVI 2.0): each list's "movi" ends with a standard
+// index ("ixNN") a stream, the stream headers carry a super index ("indx") of them and an
+// "odml" list the total frame count, and the first list keeps its idx1 for readers of AVI
+// 1.0. The file is written under a temporary name and takes its path's place only when
+// complete; one whose streams did not all receive a format is not made at all.
 class TRiffAviFile {
   public:
+    static constexpr uint64_t DefaultRiffSizeLimit = uint64_t{1} << 30;
+    static constexpr uint64_t LargestRiffSizeLimit = 0x7FFFFFFF;
+    // Standard indexes a stream's super index can point at: RIFF lists a stream can span.
+    static constexpr uint32_t SuperIndexCapacity = 256;
+
     // Creates the temporary file beside Path; nullptr when that fails, or when a folder
     // stands at Path.
     static std::unique_ptr<TRiffAviFile> Create(const std::string& Path);
@@ -29,55 +36,77 @@ class TRiffAviFile {
     int AddStream(const AVISTREAMINFO& Info);
     HRESULT SetFormat(int Stream, const std::vector<uint8_t>& Format);
     // The code of the compressor whose chunks the stream holds, for its header.
-    void SetHandler(int Stream, FOURCC Code) {
-        streams_[static_cast<size_t>(Stream)].info.fccHandler = Code;
-    }
-    bool HasFormat(int Stream) const {
-        return !streams_[static_cast<size_t>(Stream)].format.empty();
-    }
+    void SetHandler(int Stream, FOURCC Code) { streams_[Index(Stream)].info.fccHandler = Code; }
+    const AVISTREAMINFO& Info(int Stream) const { return streams_[Index(Stream)].info; }
+    bool HasFormat(int Stream) const { return !streams_[Index(Stream)].format.empty(); }
     // Appends one chunk of Stream ("NNdb", "NNdc" or "NNwb" after its kind) covering
-    // Samples samples. A chunk that would take the file past SizeLimit is refused with
-    // AVIERR_BADSIZE, and the file stays complete without it; a chunk the disk does not
-    // take gives AVIERR_FILEWRITE, and the file cannot be completed any more.
+    // Samples samples; Flags says whether it is a key frame. A chunk past what the super
+    // indexes can point at is refused with AVIERR_BADSIZE, and the file stays complete
+    // without it; a chunk the disk does not take gives AVIERR_FILEWRITE, and the file
+    // cannot be completed any more.
     HRESULT WriteChunk(int Stream, bool Compressed, const uint8_t* Data, uint32_t Size,
                        uint32_t Samples, uint32_t Flags);
-    // Writes headers and index, closes the file and puts it in Path's place; later calls
-    // return the first call's result. AVIERR_FILEWRITE when the file could not be written
-    // whole (nothing is left then); AVIERR_OK also when no file was made because a stream
-    // lacks its format.
+    // Writes headers and indexes, closes the file and puts it in its path's place; later
+    // calls return the first call's result. AVIERR_FILEWRITE when the file could not be
+    // written whole (nothing is left then); AVIERR_OK also when no file was made because a
+    // stream lacks its format.
     HRESULT Complete();
 
-    // The largest size the finished file may have; below 2 GiB for AVI 1.0.
-    void SetSizeLimit(uint64_t Bytes) { sizeLimit_ = Bytes; }
+    // The largest size of one RIFF list (the first, or one of the "AVIX" lists after it),
+    // at most LargestRiffSizeLimit. A list holds at least one chunk whatever its size.
+    void SetRiffSizeLimit(uint64_t Bytes);
 
   private:
     struct Stream {
         AVISTREAMINFO info;
         std::vector<uint8_t> format;
-        uint32_t length = 0;
+        FOURCC chunkId = 0;
+        uint64_t length = 0;        // samples in all chunks
+        uint64_t lengthInFirst = 0; // samples in the chunks of the first RIFF list
         uint32_t largestChunk = 0;
+        std::vector<TSuperIndexEntry> superIndex;
     };
-    struct IndexEntry {
-        uint32_t id, flags, offset, size;
+    struct Chunk {
+        size_t stream;
+        uint32_t samples;
+        TIndexedChunk place;
+    };
+    // The RIFF list being written.
+    struct Segment {
+        uint64_t start = 0; // of its "RIFF"
+        std::vector<Chunk> chunks;
+        std::vector<uint32_t> chunksOf; // chunks a stream
+        bool closed = false;
     };
 
-    explicit TRiffAviFile(std::unique_ptr<TReplacementFile> file);
+    explicit TRiffAviFile(std::unique_ptr<TAviOutputFile> output) : output_(std::move(output)) {}
+    size_t Index(int Stream) const { return static_cast<size_t>(Stream); }
+    bool First() const { return segment_.start == 0; }
+    // The header list; Reserve makes room for full super indexes and the "odml" list.
+    std::vector<uint8_t> Headers(bool Reserve) const;
+    bool HeadersFit() const;
     bool StreamsHaveFormats() const;
-    std::vector<uint8_t> Headers() const;
-    // The first HeaderArea bytes for a file that ends at FileEnd: headers, padding and the
-    // start of the "movi" list.
-    std::vector<uint8_t> HeaderBytes(uint64_t FileEnd) const;
-    bool WriteAt(uint64_t Offset, const uint8_t* Data, size_t Size);
-    bool WriteAt(uint64_t Offset, const std::vector<uint8_t>& Bytes) {
-        return WriteAt(Offset, Bytes.data(), Bytes.size());
-    }
+    // The header area's size: fixed by the first chunk, until then what the headers need.
+    uint64_t HeaderAreaSize() const;
+    // The whole header area as it stands: headers, padding and the start of "movi".
+    std::vector<uint8_t> HeaderArea() const;
+    void FixLayout();
+    // The bytes of the indexes that close the current RIFF list (standard indexes too when
+    // WithStandardIndexes), with one more chunk of stream OneMoreOf when there is one.
+    uint64_t IndexBytes(bool WithStandardIndexes, size_t OneMoreOf) const;
+    // Ends the current RIFF list with its indexes (standard ones when WithStandardIndexes)
+    // and writes its sizes. False, with nothing changed, when the file system refuses.
+    bool CloseSegment(bool WithStandardIndexes);
+    bool OpenSegment();
 
-    std::unique_ptr<TReplacementFile> file_;
-    int fd_;
+    std::unique_ptr<TAviOutputFile> output_;
     std::vector<Stream> streams_;
-    std::vector<IndexEntry> index_;
-    uint64_t end_; // where the next chunk goes
-    uint64_t sizeLimit_ = 0x7FFFFFFF;
+    Segment segment_;
+    int segments_ = 1;
+    uint64_t headerArea_ = 0; // 0 until the first chunk fixes where "movi" starts
+    uint64_t end_ = 0;        // where the next chunk goes
+    uint64_t firstMoviEnd_ = 0, firstRiffEnd_ = 0;
+    uint64_t riffLimit_ = DefaultRiffSizeLimit;
     bool failed_ = false;
     bool completed_ = false;
     HRESULT completion_ = AVIERR_OK;

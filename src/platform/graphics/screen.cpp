@@ -1,0 +1,5 @@
+#include "platform/graphics/screen.h"
+
+int ScreenBitsPerPixel() {
+    return 24;
+}
