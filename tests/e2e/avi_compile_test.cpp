@@ -136,6 +136,24 @@ TEST_F(AviCompile, UncompressedFramesAreThePicturesAndTheRunSucceeds) {
     EXPECT_EQ(DecodedFrames(out), pictures[0].bgr + pictures[1].bgr + pictures[2].bgr);
 }
 
+TEST_F(AviCompile, MetafilePicturesBecomeFrames) {
+    // shapes.wmf: a red rectangle on a cream ground at (16, 16) to (106, 76).
+    std::filesystem::create_directories(temp / "pics");
+    for (const char* name : {"shapes.wmf", "shapes.emf", "text_bitmap.emf"})
+        std::filesystem::copy_file(std::string(VNTRL_PICTURE_DATA) + "/metafile/" + name,
+                                   temp / (std::string("pics/") + name));
+    const ToolResult run = Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-w",
+                                "320", "-h", "240", "-sem", "*.wmf,*.emf"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << log;
+    EXPECT_EQ(Probe(out, "width,height,nb_read_frames"), "width=320\nheight=240\nnb_read_frames=3\n");
+    const std::string frames = DecodedFrames(out);
+    ASSERT_EQ(frames.size(), 3u * 320 * 240 * 3);
+    // The second frame (shapes.wmf, sorted after shapes.emf) at (60, 45): red.
+    const size_t at = 320 * 240 * 3 + (45 * 320 + 60) * 3;
+    EXPECT_LE(static_cast<uint8_t>(frames[at]), 60);      // blue
+    EXPECT_GE(static_cast<uint8_t>(frames[at + 2]), 200); // red
+}
+
 // GIF pictures, a still one and the first frame of an animation, are frames like others.
 TEST_F(AviCompile, GIFPicturesBecomeFrames) {
     const std::string suite = std::string(VNTRL_CORPUS_DIR) + "/gif/gif-test-suite/";

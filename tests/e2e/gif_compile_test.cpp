@@ -249,6 +249,30 @@ TEST_F(GifCompile, TheFileHoldsWhatTheToolMeantForEveryReader) {
 
 // With pictures of at most 256 colours in all, every GIF frame is the frame an
 // uncompressed AVI gets from the same pictures and options, pixel for pixel.
+TEST_F(GifCompile, MetafilePicturesBecomeFrames) {
+    // shapes.emf and shapes.wmf: a red rectangle on a cream ground at (16, 16) to (106, 76).
+    fs::create_directories(temp / "pics");
+    for (const char* name : {"shapes.emf", "shapes.wmf"})
+        fs::copy_file(std::string(VNTRL_PICTURE_DATA) + "/metafile/" + name,
+                      temp / (std::string("pics/") + name));
+    ASSERT_EQ(Run({"/p", "pics", "out.gif", "-sf", "-hew", "-gif", "0", "0", "1", "-sem",
+                   "*.emf,*.wmf", "-w", "320", "-h", "240"})
+                  .ExitCode,
+              0)
+        << log;
+    const WalkedGIF gif = Walk();
+    EXPECT_EQ(gif.ScreenWidth, 320);
+    EXPECT_EQ(gif.ScreenHeight, 240);
+    ASSERT_EQ(gif.Frames.size(), 2u);
+    const WalkedFrame& first = gif.Frames[0];
+    ASSERT_EQ(first.Width, 320);
+    ASSERT_EQ(first.Height, 240);
+    const Bytes rgb = FrameRGB(gif, first);
+    const size_t at = (45 * 320 + 60) * 3;
+    EXPECT_GE(rgb[at], 200);    // red
+    EXPECT_LE(rgb[at + 2], 60); // blue
+}
+
 TEST_F(GifCompile, FramesEqualThoseOfAnUncompressedAvi) {
     if (!ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     MakePictures(4, 30, 20);

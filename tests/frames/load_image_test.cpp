@@ -68,6 +68,10 @@ TEST_F(LoadImageTest, EachKindBecomesABitmapOfItsOwnSize) {
         {"jpeg/exif_only.jpg", "exif.jpeg", pf24bit, 37, 23}, // no JFIF mark: the extension
         {"icon/depths.ico", "Icon.ICO", pf8bit, 16, 16},
         {"png/alpha.png", "a.png", pf24bit, 9, 7}, // through the generic loader
+        {"metafile/shapes.wmf", "Shapes.WMF", pf8bit, 320, 240},
+        {"metafile/shapes.emf", "shapes.emf", pf8bit, 321, 242},
+        {"metafile/shapes.emf", "enhanced named.wmf", pf8bit, 321, 242}, // its first bytes
+        {"metafile/text_bitmap.wmf", "no extension", pf8bit, 320, 240},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -86,6 +90,19 @@ TEST_F(LoadImageTest, AnIconsTransparentPartsAreWhite) {
     const TRGBQuad white{255, 255, 255, 0};
     EXPECT_EQ(bitmap.ColorTable()[bitmap.ScanLine(15)[0]], white); // masked corner
     EXPECT_NE(bitmap.ColorTable()[bitmap.ScanLine(0)[10]], white);
+}
+
+TEST_F(LoadImageTest, AMetafileIsPlayedOverWhiteInTheHalftonePalette) {
+    // shapes.wmf: a cream ground, a red rectangle from (16, 16) to (106, 76) with a dark
+    // blue outline 4 wide.
+    ASSERT_EQ(job.LoadImage(&holder, Place("metafile/shapes.wmf", "a.wmf").c_str()), 0);
+    TBitmap& bitmap = holder.Picture().Bitmap();
+    const TRGBQuad red = bitmap.ColorTable()[bitmap.ScanLine(45)[60]];
+    EXPECT_GE(red.rgbRed, 200);
+    EXPECT_LE(red.rgbGreen, 60);
+    const TRGBQuad ground = bitmap.ColorTable()[bitmap.ScanLine(5)[5]];
+    EXPECT_GE(ground.rgbGreen, 220);
+    EXPECT_EQ(Log(), "");
 }
 
 TEST_F(LoadImageTest, AMissingFileOrAFolderGivesTwoWithThePathAsPassed) {

@@ -46,14 +46,14 @@ TEST(Picture, LoadFromFileChoosesTheKindByExtensionWhateverItsCase) {
     }
 }
 
-TEST(Picture, UnknownAndUnbuiltKindsRaise) {
+TEST(Picture, UnknownKindsAndFilesOfAnotherKindRaise) {
     struct TCase {
         const char* Name;
         const char* Message;
     };
     const TCase cases[] = {{"a.xyz", "Unknown picture file extension (.xyz)"},
                            {"noextension", "Unknown picture file extension ()"},
-                           {"a.WMF", "Metafile pictures are not supported"}};
+                           {"a.WMF", "Invalid metafile picture: neither a WMF nor an EMF header"}};
     for (const TCase& c : cases) {
         TPicture picture;
         try {

@@ -1,0 +1,276 @@
+// Regions, clipping and path brackets.
+#include "platform/imaging/metafile/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/imaging/graphic_errors.h"
+#include "platform/imaging/metafile/painter_state.h"
+
+namespace {
+
+// Beyond this many rectangles a clip region is refused: only damaged files build them.
+constexpr size_t MaxRegionRectangles = 200000;
+
+} // namespace
+
+// ---- regions ----
+
+TPath TPainter::RegionPath(const TRegion& Region, bool Logical) {
+    TPath path;
+    const cairo_matrix_t m = Logical ? Matrix() : s_->Setup.ReferenceToOutput;
+    for (const TRectD& r : Region.Rects) {
+        path.MoveTo(Apply(m, {r.Left, r.Top}));
+        path.LineTo(Apply(m, {r.Right, r.Top}));
+        path.LineTo(Apply(m, {r.Right, r.Bottom}));
+        path.LineTo(Apply(m, {r.Left, r.Bottom}));
+        path.Close();
+    }
+    return path;
+}
+
+void TPainter::FillRegion(const TRegion& Region, bool Logical, const TBrush& Brush) {
+    if (s_->InPath) return;
+    ApplyClip();
+    FillWith(RegionPath(Region, Logical), Brush, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::FrameRegion(const TRegion& Region, bool Logical, const TBrush& Brush, double Width,
+                           double Height) {
+    if (s_->InPath) return;
+    ApplyClip();
+    // The frame is the region less the region shrunk by the stroke size: drawn as the
+    // outline of every rectangle, as wide as the stroke.
+    TPen pen;
+    pen.Color = Brush.Color;
+    pen.Style = PS_SOLID | PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER;
+    pen.Width = std::max(std::fabs(Width), std::fabs(Height));
+    const int rop = dc_.Rop2;
+    dc_.Rop2 = R2_COPYPEN;
+    StrokeWith(RegionPath(Region, Logical), pen);
+    dc_.Rop2 = rop;
+}
+
+void TPainter::InvertRegion(const TRegion& Region, bool Logical) {
+    if (s_->InPath) return;
+    ApplyClip();
+    const int rop = dc_.Rop2;
+    dc_.Rop2 = R2_NOT;
+    TBrush brush;
+    FillWith(RegionPath(Region, Logical), brush, CAIRO_FILL_RULE_WINDING);
+    dc_.Rop2 = rop;
+}
+
+// ---- clipping ----
+
+void TPainter::ApplyClipTo(cairo_t* Cr, const TClip* Clip, double Dx, double Dy) {
+    cairo_reset_clip(Cr);
+    if (Clip == nullptr) return;
+    cairo_identity_matrix(Cr);
+    cairo_translate(Cr, Dx, Dy);
+    if (Clip->HasRegion) {
+        cairo_new_path(Cr);
+        for (const cairo_rectangle_int_t& r : Clip->Region)
+            cairo_rectangle(Cr, r.x, r.y, r.width, r.height);
+        cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(Cr);
+    }
+    for (const TClip::TShape& shape : Clip->Shapes) {
+        shape.Path.Emit(Cr);
+        if (shape.Outside) {
+            const cairo_rectangle_int_t all = Everything();
+            cairo_rectangle(Cr, all.x, all.y, all.width, all.height);
+            cairo_set_fill_rule(Cr, CAIRO_FILL_RULE_EVEN_ODD);
+        } else {
+            cairo_set_fill_rule(Cr, shape.Rule);
+        }
+        cairo_clip(Cr);
+    }
+    cairo_identity_matrix(Cr);
+}
+
+void TPainter::ApplyClip() {
+    if (s_->ClipApplied && s_->AppliedClip == dc_.Clip) return;
+    ApplyClipTo(s_->Cr, dc_.Clip.get(), 0, 0);
+    s_->AppliedClip = dc_.Clip;
+    s_->ClipApplied = true;
+}
+
+void TPainter::ChangeClip(const TPath* Path, const TRegion* Region, bool Logical, int Mode,
+                          cairo_fill_rule_t Rule) {
+    if (Mode < RGN_AND || Mode > RGN_COPY) return;
+    if (Region == nullptr && Path == nullptr) {
+        if (Mode == RGN_COPY) dc_.Clip.reset();
+        return;
+    }
+    const TClip* old = dc_.Clip.get();
+    auto clip = old != nullptr ? std::make_shared<TClip>(*old) : std::make_shared<TClip>();
+
+    std::vector<cairo_rectangle_int_t> rects;
+    TPath shapePath;
+    bool asShape = Path != nullptr;
+    if (Path != nullptr) shapePath = *Path;
+    if (Region != nullptr) {
+        const cairo_matrix_t m = Logical ? Matrix() : s_->Setup.ReferenceToOutput;
+        if (!AxisAligned(m)) {
+            asShape = true;
+            shapePath = RegionPath(*Region, Logical);
+            Rule = CAIRO_FILL_RULE_WINDING;
+        } else {
+            rects.reserve(Region->Rects.size());
+            for (const TRectD& r : Region->Rects) {
+                TPointD a = Apply(m, {r.Left, r.Top}), b = Apply(m, {r.Right, r.Bottom});
+                const double x0 =
+                    std::clamp(std::round(std::min(a.X, b.X)), -1.0 * Everywhere, 1.0 * Everywhere);
+                const double x1 =
+                    std::clamp(std::round(std::max(a.X, b.X)), -1.0 * Everywhere, 1.0 * Everywhere);
+                const double y0 =
+                    std::clamp(std::round(std::min(a.Y, b.Y)), -1.0 * Everywhere, 1.0 * Everywhere);
+                const double y1 =
+                    std::clamp(std::round(std::max(a.Y, b.Y)), -1.0 * Everywhere, 1.0 * Everywhere);
+                if (x1 > x0 && y1 > y0)
+                    rects.push_back({static_cast<int>(x0), static_cast<int>(y0),
+                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)});
+            }
+            // Rectangles of a region may overlap in damaged files: the union is meant.
+            rects = CombineRegions({}, rects, RGN_OR);
+        }
+    }
+
+    if (asShape) {
+        TClip::TShape shape;
+        shape.Path = std::move(shapePath);
+        shape.Rule = Rule;
+        switch (Mode) {
+        case RGN_AND:
+            clip->Shapes.push_back(std::move(shape));
+            break;
+        case RGN_DIFF:
+            shape.Outside = true;
+            clip->Shapes.push_back(std::move(shape));
+            break;
+        case RGN_OR:
+            if (old == nullptr) return; // everything stays visible
+            [[fallthrough]];
+        default:
+            // Unions and exclusive-ors of shapes are not kept exactly: the new shape
+            // replaces the clip.
+            clip = std::make_shared<TClip>();
+            if (Mode == RGN_XOR && old == nullptr) shape.Outside = true;
+            clip->Shapes.push_back(std::move(shape));
+            break;
+        }
+    } else {
+        if (Mode == RGN_COPY) {
+            clip = std::make_shared<TClip>();
+            clip->HasRegion = true;
+            clip->Region = std::move(rects);
+        } else {
+            if (Mode == RGN_OR && old == nullptr) return;
+            const std::vector<cairo_rectangle_int_t> present =
+                clip->HasRegion ? clip->Region : std::vector<cairo_rectangle_int_t>{Everything()};
+            clip->Region = CombineRegions(present, rects, Mode);
+            clip->HasRegion = true;
+            if (Mode == RGN_OR || Mode == RGN_XOR) clip->Shapes.clear();
+        }
+        if (clip->Region.size() > MaxRegionRectangles)
+            throw EInvalidGraphic("Invalid metafile picture: a clip region is too complex");
+    }
+    dc_.Clip = std::move(clip);
+}
+
+void TPainter::IntersectClipRect(TRectD Box) {
+    TRegion region;
+    region.Rects.push_back(Normalized(Box));
+    ChangeClip(nullptr, &region, true, RGN_AND, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::ExcludeClipRect(TRectD Box) {
+    TRegion region;
+    region.Rects.push_back(Normalized(Box));
+    ChangeClip(nullptr, &region, true, RGN_DIFF, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::SelectClipRegion(const TRegion* Region, bool Logical, int Mode) {
+    ChangeClip(nullptr, Region, Logical, Mode, CAIRO_FILL_RULE_WINDING);
+}
+
+void TPainter::OffsetClip(TPointD Delta) {
+    if (!dc_.Clip) return;
+    const cairo_matrix_t& m = Matrix();
+    double dx = Delta.X, dy = Delta.Y;
+    cairo_matrix_transform_distance(&m, &dx, &dy);
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    auto clip = std::make_shared<TClip>(*dc_.Clip);
+    const int ix =
+        static_cast<int>(std::clamp(std::round(dx), -1.0 * Everywhere, 1.0 * Everywhere));
+    const int iy =
+        static_cast<int>(std::clamp(std::round(dy), -1.0 * Everywhere, 1.0 * Everywhere));
+    for (cairo_rectangle_int_t& r : clip->Region) {
+        r.x = std::clamp(r.x + ix, -2 * Everywhere, 2 * Everywhere);
+        r.y = std::clamp(r.y + iy, -2 * Everywhere, 2 * Everywhere);
+    }
+    for (TClip::TShape& shape : clip->Shapes)
+        shape.Path.Translate(dx, dy);
+    dc_.Clip = std::move(clip);
+}
+
+void TPainter::SelectClipPath(int Mode) {
+    s_->InPath = false;
+    TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ChangeClip(&path, nullptr, false, Mode, FillRule());
+}
+
+// ---- path brackets ----
+
+void TPainter::BeginPath() {
+    s_->Bracket = TPath();
+    s_->InPath = true;
+    s_->FigureOpen = false;
+}
+
+void TPainter::EndPath() {
+    s_->InPath = false;
+}
+
+void TPainter::CloseFigure() {
+    if (s_->InPath && !s_->Bracket.Empty()) {
+        s_->Bracket.Close();
+        s_->FigureOpen = false;
+    }
+}
+
+void TPainter::AbortPath() {
+    s_->Bracket = TPath();
+    s_->InPath = false;
+}
+
+void TPainter::FillPath() {
+    s_->InPath = false;
+    const TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ApplyClip();
+    if (dc_.Brush) FillWith(path, *dc_.Brush, FillRule());
+}
+
+void TPainter::StrokePath() {
+    s_->InPath = false;
+    const TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ApplyClip();
+    if (dc_.Pen) StrokeWith(path, *dc_.Pen);
+}
+
+void TPainter::StrokeAndFillPath() {
+    s_->InPath = false;
+    TPath path = std::move(s_->Bracket);
+    s_->Bracket = TPath();
+    ApplyClip();
+    if (dc_.Brush) FillWith(path, *dc_.Brush, FillRule());
+    if (dc_.Pen) StrokeWith(path, *dc_.Pen);
+}
+
+void TPainter::FlattenPath() {}
+
+void TPainter::WidenPath() {}
