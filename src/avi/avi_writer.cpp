@@ -1,5 +1,6 @@
 #include "avi/avi_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -165,17 +166,52 @@ HRESULT WriteVideoFrame(AVI_WRITER_CLASS* Writer, const TBitmap* Frame) {
     return AVIERR_OK;
 }
 
-HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer) {
+HRESULT FinishWriter(AVI_WRITER_CLASS* Writer) {
     if (Writer == nullptr) return AVIERR_BADHANDLE;
+    // Releasing the compressing stream writes out the frames it still holds.
+    AVIStreamRelease(Writer->CompressedStream);
+    Writer->CompressedStream = nullptr;
+    const HRESULT finished = AVIFileFinish(Writer->AviFile);
+    if (Writer->VideoStream != nullptr)
+        Writer->NextFrame =
+            static_cast<uint32_t>(std::max(0, AVIStreamLength(Writer->VideoStream)));
+    if (Writer->AudioStream != nullptr)
+        Writer->NextSample =
+            static_cast<uint32_t>(std::max(0, AVIStreamLength(Writer->AudioStream)));
+    return finished;
+}
+
+namespace {
+
+void FreeWriter(AVI_WRITER_CLASS* writer) {
+    AVIFileRelease(writer->AviFile);
+    writer->AviFile = nullptr;
+    AVIFileExit();
+    delete writer;
+}
+
+void ReleaseStreams(AVI_WRITER_CLASS* writer) {
     for (PAVISTREAM* stream :
-         {&Writer->AudioStream, &Writer->CompressedStream, &Writer->VideoStream}) {
+         {&writer->AudioStream, &writer->CompressedStream, &writer->VideoStream}) {
         AVIStreamRelease(*stream);
         *stream = nullptr;
     }
+}
+
+} // namespace
+
+HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer) {
+    if (Writer == nullptr) return AVIERR_BADHANDLE;
+    ReleaseStreams(Writer);
     const HRESULT completed = AVIFileComplete(Writer->AviFile);
-    AVIFileRelease(Writer->AviFile);
-    Writer->AviFile = nullptr;
-    AVIFileExit();
-    delete Writer;
+    FreeWriter(Writer);
     return completed;
+}
+
+void DiscardWriter(AVI_WRITER_CLASS* Writer) {
+    if (Writer == nullptr) return;
+    // The compressor's last frames are not wanted: the file is dropped before they come.
+    AVIFileDiscard(Writer->AviFile);
+    ReleaseStreams(Writer);
+    FreeWriter(Writer);
 }

@@ -40,10 +40,21 @@ HRESULT PrepareVideoStream(AVI_WRITER_CLASS* Writer, const TBitmap* Frame,
 // Adds the whole sound of a PCM WAV file; raises EInvalidAudio for a file that is not
 // usable PCM sound, and leaves the writer usable then.
 HRESULT WriteWaveAudio(AVI_WRITER_CLASS* Writer, const char* FileName);
+// AVIERR_BADSIZE when the file takes no more frames (the file system has no room for
+// them); the file stays completable with the frames before.
 HRESULT WriteVideoFrame(AVI_WRITER_CLASS* Writer, const TBitmap* Frame);
-// Completes the file and frees the writer. AVIERR_FILEWRITE when the file could not be
-// completed (a full disk or another write failure): no file is left then.
+// Writes out the frames the compressor still holds and writes the file's headers and
+// indexes, without yet putting the file in its path's place; the writer takes no more
+// work. Trailing frames (and sound) the file system had no room for are left out, and
+// NextFrame and NextSample then count what the file holds. AVIERR_FILEWRITE when the file
+// cannot be completed (no room even for its headers and an empty index, another write
+// failure): no file is left then.
+HRESULT FinishWriter(AVI_WRITER_CLASS* Writer);
+// Completes the file (finishing it first unless FinishWriter did) and frees the writer.
+// AVIERR_FILEWRITE when the file could not be completed: no file is left then.
 HRESULT ReleaseWriter(AVI_WRITER_CLASS* Writer);
+// Frees the writer without making its file: nothing is left at its path.
+void DiscardWriter(AVI_WRITER_CLASS* Writer);
 
 struct AviWriterRelease {
     void operator()(AVI_WRITER_CLASS* Writer) const { ReleaseWriter(Writer); }

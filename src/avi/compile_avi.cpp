@@ -102,6 +102,8 @@ class AviCompile {
     int PrepareStream();
     int AddAudio();
     int AskToContinueWithoutAudio(const std::string& error, int hiddenResult);
+    // Loads and fits picture i into the frame bitmap; the stream is set up at the first.
+    int MakeFrame(TPictureReadAhead& pictures, int i);
     int WriteFrames(const char* path);
     void ReportFileNotWritten();
 
@@ -114,7 +116,10 @@ class AviCompile {
     double carriedFraction_ = 0.0;
     double framesWritten_ = 1.0;
     bool streamPrepared_ = false;
-    int refusedFrames_ = 0;
+    // Frames the loop gave, or would have given, a prepared stream.
+    uint32_t framesGiven_ = 0;
+    // The writer refused a frame: it takes no more.
+    bool fileFull_ = false;
 };
 
 int AviCompile::Run() {
@@ -169,10 +174,30 @@ int AviCompile::Run() {
                 Operation,
             5);
     const int written = WriteAllFrames();
-    const uint32_t framesInFile = writer_->NextFrame;
     // Whatever stopped the loop, the frames so far are completed into a file, unless the
-    // disk does not take it.
-    if (ReleaseWriter(writer_.release()) == AVIERR_FILEWRITE || written == FileNotWritten) {
+    // file cannot be completed at all.
+    const HRESULT finished = FinishWriter(writer_.get());
+    const uint32_t framesInFile = writer_->NextFrame;
+    if (finished == AVIERR_FILEWRITE || written == FileNotWritten) {
+        DiscardWriter(writer_.release());
+        ReportFileNotWritten();
+        return written != 0 ? written : FileNotWritten;
+    }
+    // A compile that went through but leaves no frame makes no file: frames that were given
+    // all found the file system without room, or the pictures were given none.
+    if (written == 0 && streamPrepared_ && framesInFile == 0) {
+        DiscardWriter(writer_.release());
+        if (framesGiven_ > 0) {
+            ReportFileNotWritten();
+            return FileNotWritten;
+        }
+        return Report(std::string("\n\nERROR: No frames were written to the AVI file. Please "
+                                  "make sure the repeat value (-rt, or -ds with -fps) gives the "
+                                  "pictures at least one frame.") +
+                          Operation,
+                      10);
+    }
+    if (ReleaseWriter(writer_.release()) == AVIERR_FILEWRITE) {
         ReportFileNotWritten();
         return written != 0 ? written : FileNotWritten;
     }
@@ -189,12 +214,13 @@ int AviCompile::Run() {
         job_.ReportError(text.c_str(), TReportOrder::TextThenWindow);
         return 10;
     }
-    if (framesInFile == 0)
-        return Report(std::string("\n\nERROR: No frames were written to the AVI file. Please "
-                                  "make sure the repeat value (-rt, or -ds with -fps) gives the "
-                                  "pictures at least one frame.") +
-                          Operation,
-                      10);
+    // Frames the file had no room for (the file system's, or its indexes') are counted.
+    if (const int64_t refused = int64_t{framesGiven_} - framesInFile; refused > 0) {
+        Write(Format("\nWARNING: %d frames could not be written to the AVI file. - "
+                     "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n",
+                     static_cast<int>(refused)));
+        ++job_.WarningCount;
+    }
     Write("\n100% - Process completed successfuly.");
     if (job_.OpenOutputFile && ShellExecute("play", job_.OutputFile) <= 32)
         ShellExecute("open", job_.OutputFile);
@@ -210,29 +236,32 @@ int AviCompile::WriteAllFrames() {
             ProgressLine();
             if (Aborted()) return -1;
         }
-        if (pictures.Load(workImage_.get(), i) != 0) return 6;
-        if (job_.GetAspectedImage(
-                workImage_.get(), workImage_.get(), job_.BackgroundImage.get(), job_.OutputWidth,
-                job_.OutputHeight, static_cast<float>(job_.BorderSizeWidth),
-                static_cast<float>(job_.BorderSizeHeight), job_.PixelFormat,
-                static_cast<uint8_t>(job_.MaintainAspect),
-                static_cast<uint8_t>(job_.FitSmallerPics), job_.ResizeMethod) != 0)
-            return 7;
-        TBitmap& fitted = workImage_->Picture().Bitmap();
-        frameBitmap_->SetPixelFormat(job_.PixelFormat);
-        frameBitmap_->SetSize(fitted.Width(), fitted.Height());
-        frameBitmap_->Canvas().Draw(0, 0, &fitted);
-        if (i == 0) {
-            if (const int result = PrepareStream(); result != 0) return result;
-            if (const int result = AddAudio(); result != 0) return result;
+        // Once the file takes no more frames, the pictures left are gone through without
+        // being read, so that their frames are counted and the run can still be stopped.
+        if (!fileFull_) {
+            if (const int result = MakeFrame(pictures, i); result != 0) return result;
         }
         if (const int result = WriteFrames(path); result != 0) return result;
     }
-    if (refusedFrames_ > 0) {
-        Write(Format("\nWARNING: %d frames could not be written to the AVI file. - "
-                     "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n",
-                     refusedFrames_));
-        ++job_.WarningCount;
+    return 0;
+}
+
+int AviCompile::MakeFrame(TPictureReadAhead& pictures, int i) {
+    if (pictures.Load(workImage_.get(), i) != 0) return 6;
+    if (job_.GetAspectedImage(workImage_.get(), workImage_.get(), job_.BackgroundImage.get(),
+                              job_.OutputWidth, job_.OutputHeight,
+                              static_cast<float>(job_.BorderSizeWidth),
+                              static_cast<float>(job_.BorderSizeHeight), job_.PixelFormat,
+                              static_cast<uint8_t>(job_.MaintainAspect),
+                              static_cast<uint8_t>(job_.FitSmallerPics), job_.ResizeMethod) != 0)
+        return 7;
+    TBitmap& fitted = workImage_->Picture().Bitmap();
+    frameBitmap_->SetPixelFormat(job_.PixelFormat);
+    frameBitmap_->SetSize(fitted.Width(), fitted.Height());
+    frameBitmap_->Canvas().Draw(0, 0, &fitted);
+    if (i == 0) {
+        if (const int result = PrepareStream(); result != 0) return result;
+        if (const int result = AddAudio(); result != 0) return result;
     }
     return 0;
 }
@@ -371,11 +400,15 @@ int AviCompile::WriteFrames(const char* path) {
     const int frames = static_cast<int>(static_cast<long double>(wholeRepeat_) + carriedFraction_);
     if (carriedFraction_ >= 1.0) carriedFraction_ -= 1.0;
     for (int k = 0; k < frames; ++k) {
-        const HRESULT written = WriteVideoFrame(writer_.get(), frameBitmap_.get());
-        // A disk that takes no more leaves no file to complete; going on would only waste
-        // the rest of the run.
-        if (written == AVIERR_FILEWRITE) return FileNotWritten;
-        if (written != AVIERR_OK && streamPrepared_) ++refusedFrames_;
+        if (streamPrepared_) ++framesGiven_;
+        if (!fileFull_) {
+            const HRESULT written = WriteVideoFrame(writer_.get(), frameBitmap_.get());
+            // A file that failed otherwise than for want of room cannot be completed; going
+            // on would only waste the rest of the run.
+            if (written == AVIERR_FILEWRITE) return FileNotWritten;
+            // The writer takes nothing after a frame it refused.
+            fileFull_ = written != AVIERR_OK && streamPrepared_;
+        }
         WriteLogOnly(Format("\n%d%% - Compiled %d of %d: %s", Percent(framesWritten_, totalFrames_),
                             static_cast<int>(framesWritten_), totalFrames_,
                             PrintableText(path).c_str())

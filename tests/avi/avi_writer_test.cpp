@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include "avi/avi_writer.h"
 #include "avi/wave_file.h"
 #include "avi/wave_fixtures.h"
 #include "platform/graphics/bitmap.h"
+#include "support/file_size_limit.h"
 #include "support/riff_reader.h"
 #include "support/temp_folder.h"
 
@@ -142,6 +145,69 @@ TEST_F(AviWriter, FramesAndSoundReachTheFile) {
         EXPECT_EQ(movi->children[0].id, "01wb");
         EXPECT_EQ(movi->children[0].data, Samples(4 * rate));
     }
+}
+
+// A file the file system has no room for (a file size limit here, as a full disk) refuses
+// the frame that does not fit and the writer takes no more; finishing the file tells how
+// many frames it holds, which with a compressor on a thread of its own can be fewer than the
+// writes that succeeded. The file is then completed with them, or dropped.
+TEST_F(AviWriter, FinishingAFileWithoutRoomCountsTheFramesItHolds) {
+    auto frame = Frame(64, 48, pf24bit); // 9216 bytes a frame uncompressed
+    const rlim_t limit = 8192 + 12 + 5 * (8 + 9216) + 500;
+    for (const char* code : {"DIB ", "HFYU"})
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(std::string(code) + (keep ? ", kept" : ", dropped"));
+            std::filesystem::remove(path);
+            std::vector<HRESULT> writes;
+            HRESULT finished = AVIERR_OK, released = AVIERR_OK;
+            uint32_t held = 0;
+            {
+                FileSizeLimit disk(limit);
+                AVI_WRITER_CLASS* writer = OpenWriter(path.c_str(), 100000.0, 25.0);
+                ASSERT_NE(writer, nullptr);
+                const AVICOMPRESSOPTIONS options = Codec(code);
+                ASSERT_EQ(PrepareVideoStream(writer, frame.get(), &options, false, nullptr),
+                          AVIERR_OK);
+                for (int i = 0; i < 40; ++i) {
+                    frame->ScanLine(0)[0] = static_cast<uint8_t>(i * 37); // frames differ
+                    writes.push_back(WriteVideoFrame(writer, frame.get()));
+                }
+                finished = FinishWriter(writer);
+                held = writer->NextFrame;
+                if (keep)
+                    released = ReleaseWriter(writer);
+                else
+                    DiscardWriter(writer);
+            }
+            EXPECT_EQ(finished, AVIERR_OK);
+            const auto refused = std::find(writes.begin(), writes.end(), AVIERR_BADSIZE);
+            ASSERT_NE(refused, writes.end());
+            EXPECT_TRUE(
+                std::all_of(writes.begin(), refused, [](HRESULT r) { return r == AVIERR_OK; }));
+            EXPECT_TRUE(std::all_of(refused + 1, writes.end(), [](HRESULT r) {
+                return r == AVIERR_ERROR;
+            })) << "the writer takes nothing after a refusal";
+            EXPECT_GE(held, 1u);
+            EXPECT_LE(held, static_cast<uint32_t>(refused - writes.begin()));
+            if (std::string(code) == "DIB ") {
+                EXPECT_EQ(held, 5u);
+            }
+            if (!keep) {
+                EXPECT_FALSE(PathExists(path));
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
+                                        std::filesystem::directory_iterator()),
+                          0)
+                    << "no temporary file is left";
+                continue;
+            }
+            EXPECT_EQ(released, AVIERR_OK);
+            const std::vector<uint8_t> file = FileBytes(path);
+            EXPECT_LE(file.size(), limit);
+            const RiffChunk riff = ParseRiff(file);
+            EXPECT_EQ(Le32(FindChunk(riff, {"hdrl", "avih"})->data, 16), held);
+            EXPECT_EQ(FindChunk(riff, {"movi"})->children.size(), held);
+            EXPECT_EQ(FindChunk(riff, {"idx1"})->data.size(), 16u * held);
+        }
 }
 
 TEST_F(AviWriter, InvalidSoundRaisesAndLeavesTheWriterUsable) {

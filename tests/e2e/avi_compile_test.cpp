@@ -410,24 +410,100 @@ TEST_F(AviCompile, MemoryRunningOutWhileReadingAPictureIsReported) {
 #endif
 }
 
-// A write the file cannot take (here past the size the system allows this run, as on a
-// full disk) leaves no file to complete: the run stops there and ends with an error, and
-// nothing is left under the output's name.
-TEST_F(AviCompile, AFileTheDiskCannotTakeEndsTheRunWithAnError) {
-    MakePictures(2, 64, 48);
-    const long frameChunk = 8 + 64 * 48 * 3;
-    const ToolResult run = RunTool(
-        {"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-rt", "10", "-lf", "run.log"},
-        temp.Path(), 60, 0, 8192 + 12 + 14 * frameChunk + 8 + 16 * 14);
-    log = ReadFile(temp / "run.log");
-    EXPECT_EQ(run.ExitCode, 21) << run.Out << run.Err;
-    EXPECT_TRUE(log.ends_with("\n\nERROR: Unable to complete the AVI file. Please make sure the "
-                              "disk is not full and is accessible. - "
-                              "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n\n\nExit - Aborted"))
-        << log;
-    EXPECT_EQ(log.find("Compiled 16 of 20"), std::string::npos) << "the run stops at the failure";
-    EXPECT_EQ(log.find("Process completed"), std::string::npos);
-    EXPECT_FALSE(PathExists(out));
+// Where the file system has no room for the whole file (here past the size the system lets
+// this run write, as with `ulimit -f` or on a full disk), the frames that fit make a
+// complete file, and those that do not are counted in the size-limit warning: the run ends
+// with warnings. Once the file is full the pictures left are counted, not read (a damaged
+// one among them goes unnoticed). Only a file without room for its header area, or for a
+// single frame, ends the run with an error and leaves nothing.
+TEST_F(AviCompile, AFileSystemWithoutRoomKeepsTheFramesThatFit) {
+    const std::vector<Picture> pictures = MakePictures(2, 64, 48);
+    std::filesystem::copy(temp / "pics", temp / "pics3");
+    WriteFile(temp / "pics3/p3.bmp", "not a picture");
+    const std::vector<uint8_t> sound = Samples(8000); // 16-bit mono: half a second at 8 kHz
+    WriteFile(temp / "sound.wav", WaveBuilder().Format(1, 1, 8000, 16).Data(sound).FileText());
+    // Frames start after the header area and the "movi" list's head; the area takes 12 KiB
+    // with a sound stream, as each stream keeps room for its OpenDML super index.
+    constexpr long Movi = 8192 + 12, MoviWithSound = 12288 + 12, Frame = 8 + 64 * 48 * 3,
+                   Sound = 8 + 8000;
+    const auto index = [](long chunks) { return 8 + 16 * chunks; };
+    const struct Case {
+        const char* name;
+        const char* folder;
+        bool sound;
+        const char* codec;
+        long limit;
+        int kept; // frames in the file; -1: no file; 0: as many as fit, some
+        int frames;
+    } cases[] = {
+        {"room for 14 frames and their index", "pics", false, "DIB", Movi + 14 * Frame + index(14),
+         14, 20},
+        {"the index does not fit after the last frame", "pics", false, "DIB",
+         Movi + 20 * Frame + 20, 19, 20},
+        {"sound, and room for 5 frames", "pics", true, "DIB",
+         MoviWithSound + Sound + 5 * Frame + index(6) + 50, 5, 20},
+        {"the pictures left are not read", "pics3", false, "DIB", Movi + 14 * Frame + index(14), 14,
+         30},
+        // Its refusals come back a frame or two late: the file tells what it holds.
+        {"a compressor on a thread of its own", "pics", false, "HFYU", Movi + 5 * Frame, 0, 20},
+        {"no room for a frame after the sound", "pics", true, "DIB",
+         MoviWithSound + Sound + index(1) + 100, -1, 20},
+        {"no room for the header area", "pics", false, "DIB", 6000, -1, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        Args args = {"/p",   c.folder, "out.avi", "-sf", "-hcd",   c.codec,
+                     "-hew", "-rt",    "10",      "-lf", "run.log"};
+        if (c.sound) args.insert(args.end(), {"-ia", "sound.wav"});
+        const ToolResult run = RunTool(args, temp.Path(), 60, 0, c.limit);
+        log = ReadFile(temp / "run.log");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+            if (entry.path().filename().string().find("out.avi") != std::string::npos)
+                left.push_back(entry.path().filename().string());
+        if (c.kept < 0) {
+            EXPECT_EQ(run.ExitCode, 21) << run.Out << run.Err;
+            EXPECT_TRUE(log.ends_with("\n\nERROR: Unable to complete the AVI file. Please make "
+                                      "sure the disk is not full and is accessible. - "
+                                      "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n\n\nExit - Aborted"))
+                << log;
+            EXPECT_EQ(left, std::vector<std::string>{}) << "nothing is left, no temporary file";
+            continue;
+        }
+        EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+        ASSERT_EQ(left, std::vector<std::string>{"out.avi"});
+        int kept = c.kept;
+        if (kept == 0) {
+            const std::string probed = Probe(out, "nb_read_frames");
+            kept = std::atoi(probed.substr(probed.find('=') + 1).c_str());
+            EXPECT_GT(kept, 0) << probed;
+            EXPECT_LT(kept, c.frames);
+        }
+        EXPECT_NE(log.find("\nWARNING: " + std::to_string(c.frames - kept) +
+                           " frames could not be written to the AVI file. - "
+                           "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(log.ends_with("\n100% - Process completed successfuly.\n\nExit - Warnings 1"))
+            << log;
+        EXPECT_NE(
+            log.find("Compiled " + std::to_string(c.frames) + " of " + std::to_string(c.frames)),
+            std::string::npos)
+            << "every frame is gone through, written or not";
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_LE(static_cast<long>(std::filesystem::file_size(out)), c.limit);
+        EXPECT_EQ(Probe(out, "nb_read_frames"), "nb_read_frames=" + std::to_string(kept) + "\n");
+        std::string frames;
+        for (int i = 0; i < kept; ++i)
+            frames += pictures[static_cast<size_t>(i / 10)].bgr;
+        EXPECT_TRUE(DecodedFrames(out) == frames) << "the first frames, whole";
+        if (c.sound) {
+            EXPECT_EQ(CommandOutput("ffmpeg -v error -i '" + out +
+                                    "' -map 0:a -f s16le -acodec pcm_s16le - 2>/dev/null"),
+                      std::string(sound.begin(), sound.end()));
+        }
+    }
 }
 
 TEST_F(AviCompile, AbortMarkerDuringTheLoopLeavesAPlayableFile) {

@@ -320,6 +320,48 @@ TEST_F(HostileRun, ConcurrentRunsOnOneOutputDoNotMix) {
     EXPECT_TRUE(shape == "16,600\n" || shape == "20,450\n") << shape;
 }
 
+// A real disk that runs full: a small tmpfs, mounted in a user and mount namespace of the
+// test's own, which needs no privileges where the system allows such namespaces (the test
+// is skipped where it does not). The frames that fit make a complete file, those that do
+// not are counted in the size-limit warning, and no temporary file is left.
+TEST_F(HostileRun, ADiskThatRunsFullKeepsTheFramesThatFit) {
+    Pictures(3, 64, 48);
+    fs::create_directories(temp / "small");
+    // The mount goes with the namespace: what the run left is copied out first.
+    WriteFile(temp / "full.sh", "mount -t tmpfs -o size=128k tmpfs small || exit 99\n'" +
+                                    ToolPath() +
+                                    "' /p in small/out.avi -sf -hcd DIB -rt 10 -hew -lf run.log "
+                                    ">/dev/null 2>&1\necho $? > code.txt\nls -A small > "
+                                    "left.txt\ncp small/out.avi kept.avi 2>/dev/null\nexit 0\n");
+    int code = 0;
+    CommandOutput("cd '" + temp.Path() +
+                      "' && unshare --user --map-root-user --mount sh full.sh 2>/dev/null",
+                  &code);
+    if (code != 0) GTEST_SKIP() << "no file system can be mounted here without privileges";
+    Log = ReadFile(temp / "run.log");
+    EXPECT_EQ(ReadFile(temp / "code.txt"), "1\n") << Log;
+    EXPECT_EQ(ReadFile(temp / "left.txt"), "out.avi\n");
+    const std::string frames = Frames("kept.avi");
+    const int kept = std::atoi(frames.c_str());
+    EXPECT_GT(kept, 0) << frames;
+    EXPECT_LT(kept, 30) << "128 KiB take some fourteen frames of 9 KiB";
+    EXPECT_NE(Log.find("\nWARNING: " + std::to_string(30 - kept) +
+                       " frames could not be written to the AVI file. - "
+                       "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_TRUE(Log.ends_with("\n100% - Process completed successfuly.\n\nExit - Warnings 1"))
+        << Log;
+    // The frames are the pictures, ten of each, whole.
+    std::string expected;
+    for (int i = 0; i < kept; ++i)
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64 * 3; ++x)
+                expected += static_cast<char>(x * 5 + y * 3 + (i / 10 + 1) * 40);
+    EXPECT_TRUE(CommandOutput("ffmpeg -v error -i '" + (temp / "kept.avi") +
+                              "' -map 0:v -f rawvideo -pix_fmt bgr24 - 2>/dev/null") == expected);
+}
+
 TEST_F(HostileRun, ACompileThatWritesNoFrameFails) {
     Pictures(1);
     const ToolResult run = Run({"/p", "in", "out.avi", "-hcd", "DIB", "-rt", "0.5"});
@@ -329,9 +371,7 @@ TEST_F(HostileRun, ACompileThatWritesNoFrameFails) {
                               "least one frame." +
                               Compile + expected::ExitAborted))
         << Log;
-    EXPECT_EQ(Left(), Names{"out.avi"}) << "the completed file holds the stream, without frames";
-    const std::string frames = Frames("out.avi");
-    EXPECT_TRUE(frames == "0" || frames == "N/A") << frames;
+    EXPECT_EQ(Left(), Names{}) << "no file without frames, no temporary file";
 }
 
 // An interrupt typed while a question waits on the terminal answers it as cancelled.

@@ -26,13 +26,24 @@ TAviOutputFile::TAviOutputFile(std::unique_ptr<TReplacementFile> file)
 // The temporary file goes with the replacement unless Commit put it in place.
 TAviOutputFile::~TAviOutputFile() = default;
 
-bool TAviOutputFile::WriteAt(uint64_t Offset, std::initializer_list<Piece> Pieces) {
-    if (!file_) return false;
+namespace {
+
+// The file system has no room for more: a full disk or quota, or a file size limit (the
+// process's, or the largest file the file system holds).
+bool OutOfRoom(int error) {
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+} // namespace
+
+TAviOutputFile::TWriteResult TAviOutputFile::WriteAt(uint64_t Offset,
+                                                     std::initializer_list<Piece> Pieces) {
+    if (!file_) return TWriteResult::Failed;
     iovec pieces[8];
     int count = 0;
     for (const Piece& piece : Pieces) {
         if (piece.Size == 0) continue;
-        if (count == 8) return false;
+        if (count == 8) return TWriteResult::Failed;
         pieces[count++] = {const_cast<void*>(piece.Data), piece.Size};
     }
     // pwritev may write less than asked (a signal, the end of the space): go on from there.
@@ -40,7 +51,11 @@ bool TAviOutputFile::WriteAt(uint64_t Offset, std::initializer_list<Piece> Piece
     while (count > 0) {
         const ssize_t put = ::pwritev(fd_, next, count, static_cast<off_t>(Offset));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0 && OutOfRoom(errno)) {
+            refusedAt_ = Offset;
+            return TWriteResult::Refused;
+        }
+        if (put <= 0) return TWriteResult::Failed;
         Offset += static_cast<uint64_t>(put);
         size_t done = static_cast<size_t>(put);
         while (count > 0 && done >= next->iov_len) {
@@ -53,7 +68,7 @@ bool TAviOutputFile::WriteAt(uint64_t Offset, std::initializer_list<Piece> Piece
             next->iov_len -= done;
         }
     }
-    return true;
+    return TWriteResult::Written;
 }
 
 bool TAviOutputFile::Resize(uint64_t Size) {

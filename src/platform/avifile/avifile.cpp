@@ -1,5 +1,7 @@
 #include "platform/avifile/avifile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,7 @@ class TAVIStream {
   public:
     virtual HRESULT SetFormat(const uint8_t* Format, uint32_t Size) = 0;
     virtual HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t Samples, uint32_t Flags) = 0;
+    virtual uint64_t Length() = 0;
     void AddRef() { ++references_; }
     uint32_t Release() {
         const uint32_t left = --references_;
@@ -66,6 +69,10 @@ class TAVIFileStream : public TAVIStream {
     }
     HRESULT Write(const uint8_t* Data, uint32_t Size, uint32_t Samples, uint32_t Flags) override {
         return WriteChunk(false, Data, Size, Samples, Flags);
+    }
+    uint64_t Length() override {
+        std::lock_guard<std::mutex> lock(file_->Lock());
+        return file_->Riff().Length(number_);
     }
     void SetHandler(FOURCC code) {
         std::lock_guard<std::mutex> lock(file_->Lock());
@@ -132,6 +139,7 @@ class TCompressedStream : public TAVIStream, private TChunkSink {
         if (worker_) return worker_->Submit(Data);
         return compressor_->Compress(Data, frameBytes_, *this);
     }
+    uint64_t Length() override { return target_->Length(); }
 
   private:
     static constexpr size_t WaitingFrames = 2;
@@ -224,6 +232,11 @@ HRESULT AVIStreamWrite(PAVISTREAM Stream, int32_t, int32_t Samples, const void* 
     return result;
 }
 
+int32_t AVIStreamLength(PAVISTREAM Stream) {
+    if (Stream == nullptr) return -1;
+    return static_cast<int32_t>(std::min<uint64_t>(Stream->Length(), INT32_MAX));
+}
+
 uint32_t AVIStreamRelease(PAVISTREAM Stream) {
     return Stream != nullptr ? Stream->Release() : 0;
 }
@@ -232,10 +245,22 @@ uint32_t AVIFileRelease(PAVIFILE File) {
     return File != nullptr ? File->Release() : 0;
 }
 
+HRESULT AVIFileFinish(PAVIFILE File) {
+    if (File == nullptr) return AVIERR_BADHANDLE;
+    std::lock_guard<std::mutex> lock(File->Lock());
+    return File->Riff().Finish();
+}
+
 HRESULT AVIFileComplete(PAVIFILE File) {
     if (File == nullptr) return AVIERR_BADHANDLE;
     std::lock_guard<std::mutex> lock(File->Lock());
     return File->Riff().Complete();
+}
+
+void AVIFileDiscard(PAVIFILE File) {
+    if (File == nullptr) return;
+    std::lock_guard<std::mutex> lock(File->Lock());
+    File->Riff().Discard();
 }
 
 HRESULT AVISaveOptionsFree(int Streams, AVICOMPRESSOPTIONS** Options) {

@@ -27,13 +27,28 @@ HRESULT AVIStreamSetFormat(PAVISTREAM Stream, int32_t Position, const void* Form
 HRESULT AVIStreamWrite(PAVISTREAM Stream, int32_t Start, int32_t Samples, const void* Buffer,
                        int32_t Bytes, uint32_t Flags, int32_t* SamplesWritten,
                        int32_t* BytesWritten);
+// The samples the stream holds in its file; -1 for no stream.
+int32_t AVIStreamLength(PAVISTREAM Stream);
 uint32_t AVIStreamRelease(PAVISTREAM Stream);
 uint32_t AVIFileRelease(PAVIFILE File);
-// Completes the file now rather than at its last release: headers and index are written and
-// the file takes its name. AVIERR_FILEWRITE when it could not be written whole (a full
-// disk, a failed write before), and nothing is left at its path then. Its streams write
-// no more afterwards; later calls return the same result.
+// A write the file system has no room for (a full disk, a file size limit) is refused with
+// AVIERR_BADSIZE, as is every write to the file after it; the file stays completable with
+// what it took. A write that fails otherwise gives AVIERR_FILEWRITE: the file cannot be
+// completed then.
+//
+// Writes the headers and indexes now, without yet putting the file in its path's place:
+// where the file system has no room for the indexes, the last chunks are left out until
+// they fit, and AVIStreamLength then counts what is left. AVIERR_FILEWRITE when the file
+// cannot be completed, and nothing is left at its path then. Its streams write no more
+// afterwards; later calls return the same result.
+HRESULT AVIFileFinish(PAVIFILE File);
+// Completes the file now rather than at its last release: it is finished, if it was not,
+// and takes its name. AVIERR_FILEWRITE when it could not be written whole, and nothing is
+// left at its path then. Later calls return the same result.
 HRESULT AVIFileComplete(PAVIFILE File);
+// Ends the file without making it: nothing is left at its path, and its streams write no
+// more.
+void AVIFileDiscard(PAVIFILE File);
 
 // The codec window: lets the user pick a compressor for each video stream and set its
 // quality, key-frame interval and data rate, starting from and filling in Options.

@@ -1,6 +1,7 @@
 #include "platform/avifile/riff_avi_file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/avifile/bitmap_format.h"
 #include "platform/avifile/riff_chunks.h"
@@ -38,7 +39,7 @@ void TRiffAviFile::SetRiffSizeLimit(uint64_t Bytes) {
 }
 
 int TRiffAviFile::AddStream(const AVISTREAMINFO& Info) {
-    if (streams_.size() >= MostStreams || completed_) return -1;
+    if (streams_.size() >= MostStreams || finished_) return -1;
     streams_.push_back(Stream{Info, {}, 0, 0, 0, 0, {}});
     if (!HeadersFit()) {
         streams_.pop_back();
@@ -50,7 +51,7 @@ int TRiffAviFile::AddStream(const AVISTREAMINFO& Info) {
 
 HRESULT TRiffAviFile::SetFormat(int StreamNumber, const std::vector<uint8_t>& Format) {
     Stream& stream = streams_[Index(StreamNumber)];
-    if (Format.empty() || Format.size() > LargestHeaderArea || completed_) return AVIERR_BADFORMAT;
+    if (Format.empty() || Format.size() > LargestHeaderArea || finished_) return AVIERR_BADFORMAT;
     std::vector<uint8_t> previous = std::move(stream.format);
     stream.format = Format;
     if (!HeadersFit()) {
@@ -58,11 +59,10 @@ HRESULT TRiffAviFile::SetFormat(int StreamNumber, const std::vector<uint8_t>& Fo
         return AVIERR_BADFORMAT;
     }
     // Headers on disk from the start: a file that is never completed still plays up to
-    // where it ends.
-    if (!failed_ && StreamsHaveFormats() && !output_->WriteAt(0, HeaderArea())) {
-        failed_ = true;
-        return AVIERR_FILEWRITE;
-    }
+    // where it ends. Without room for them there is no file to complete.
+    if (!failed_ && StreamsHaveFormats() &&
+        output_->WriteAt(0, HeaderArea()) != TWriteResult::Written)
+        return Fail();
     return AVIERR_OK;
 }
 
@@ -105,7 +105,8 @@ uint64_t TRiffAviFile::IndexBytes(bool WithStandardIndexes, size_t OneMoreOf) co
 
 HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_t* Data,
                                  uint32_t Size, uint32_t Samples, uint32_t Flags) {
-    if (failed_ || completed_) return AVIERR_FILEWRITE;
+    if (failed_ || finished_) return AVIERR_FILEWRITE;
+    if (full_) return AVIERR_BADSIZE;
     if (Size > LargestRiffSizeLimit - 64) return AVIERR_BADPARAM;
     if (headerArea_ == 0) FixLayout();
     const size_t s = Index(StreamNumber);
@@ -120,13 +121,14 @@ HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_
     };
     const uint64_t listBytes = end_ - segment_.start + chunkBytes + IndexBytes(true, s);
     if (!segment_.chunks.empty() && listBytes > riffLimit_) {
-        if (!superIndexRoom((segment_.chunksOf[s] != 0 ? 1 : 0) + 1)) return AVIERR_BADSIZE;
-        if (!CloseSegment(true) || !OpenSegment()) {
-            failed_ = true;
-            return AVIERR_FILEWRITE;
-        }
+        if (!superIndexRoom((segment_.chunksOf[s] != 0 ? 1 : 0) + 1)) return Refuse();
+        TWriteResult moved = CloseSegment(true);
+        if (moved == TWriteResult::Written) moved = OpenSegment();
+        // A list left open, or closed without one after it, is ended when the file is.
+        if (moved == TWriteResult::Refused) return Refuse();
+        if (moved == TWriteResult::Failed) return Fail();
     } else if (segment_.chunksOf[s] == 0 && !superIndexRoom(1)) {
-        return AVIERR_BADSIZE;
+        return Refuse();
     }
 
     uint8_t head[8];
@@ -135,9 +137,13 @@ HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_
         head[4 + b] = static_cast<uint8_t>(Size >> (8 * b));
     }
     const uint8_t pad = 0;
-    if (!output_->WriteAt(end_, {{head, 8}, {Data, Size}, {&pad, Size % 2}})) {
-        failed_ = true;
-        return AVIERR_FILEWRITE;
+    switch (output_->WriteAt(end_, {{head, 8}, {Data, Size}, {&pad, Size % 2}})) {
+    case TWriteResult::Written:
+        break;
+    case TWriteResult::Refused:
+        return Refuse(); // what it wrote lies past the end, and is cut off
+    case TWriteResult::Failed:
+        return Fail();
     }
     // Every piece of sound can be started from, so its chunks are key frames too.
     const bool key = !video || (Flags & AVIIF_KEYFRAME) != 0;
@@ -151,16 +157,26 @@ HRESULT TRiffAviFile::WriteChunk(int StreamNumber, bool Compressed, const uint8_
     return AVIERR_OK;
 }
 
-bool TRiffAviFile::CloseSegment(bool WithStandardIndexes) {
+HRESULT TRiffAviFile::Refuse() {
+    full_ = true;
+    return AVIERR_BADSIZE;
+}
+
+HRESULT TRiffAviFile::Fail() {
+    failed_ = true;
+    return AVIERR_FILEWRITE;
+}
+
+TAviOutputFile::TWriteResult TRiffAviFile::CloseSegment(bool WithStandardIndexes) {
     const uint64_t chunksEnd = end_;
     std::vector<size_t> entries;
     for (const Stream& stream : streams_)
         entries.push_back(stream.superIndex.size());
-    const auto undo = [&] {
+    const auto undo = [&](TWriteResult result) {
         end_ = chunksEnd;
         for (size_t s = 0; s < streams_.size(); ++s)
             streams_[s].superIndex.resize(entries[s]);
-        return false;
+        return result;
     };
 
     for (size_t s = 0; WithStandardIndexes && s < streams_.size(); ++s) {
@@ -175,7 +191,9 @@ bool TRiffAviFile::CloseSegment(bool WithStandardIndexes) {
             }
         const std::vector<uint8_t> index = StandardIndexChunk(
             StreamIndexId(static_cast<int>(s)), streams_[s].chunkId, segment_.start, places);
-        if (!output_->WriteAt(end_, index)) return undo();
+        if (const TWriteResult written = output_->WriteAt(end_, index);
+            written != TWriteResult::Written)
+            return undo(written);
         streams_[s].superIndex.push_back(
             TSuperIndexEntry{end_, static_cast<uint32_t>(index.size()), Clamp32(duration)});
         end_ += index.size();
@@ -187,7 +205,9 @@ bool TRiffAviFile::CloseSegment(bool WithStandardIndexes) {
         for (const Chunk& c : segment_.chunks)
             places.push_back(c.place);
         const std::vector<uint8_t> index = OldIndexChunk(places, headerArea_ + 8);
-        if (!output_->WriteAt(end_, index)) return undo();
+        if (const TWriteResult written = output_->WriteAt(end_, index);
+            written != TWriteResult::Written)
+            return undo(written);
         end_ += index.size();
         firstMoviEnd_ = moviEnd;
         firstRiffEnd_ = end_;
@@ -195,15 +215,17 @@ bool TRiffAviFile::CloseSegment(bool WithStandardIndexes) {
         std::vector<uint8_t> riffSize, moviSize;
         PutLE32(riffSize, static_cast<uint32_t>(end_ - segment_.start - 8));
         PutLE32(moviSize, static_cast<uint32_t>(moviEnd - (segment_.start + 12) - 8));
-        if (!output_->WriteAt(segment_.start + 4, riffSize) ||
-            !output_->WriteAt(segment_.start + 16, moviSize))
-            return undo();
+        for (const auto& [offset, bytes] :
+             {std::pair{segment_.start + 4, &riffSize}, std::pair{segment_.start + 16, &moviSize}})
+            if (const TWriteResult written = output_->WriteAt(offset, *bytes);
+                written != TWriteResult::Written)
+                return undo(written);
     }
     segment_.closed = true;
-    return true;
+    return TWriteResult::Written;
 }
 
-bool TRiffAviFile::OpenSegment() {
+TAviOutputFile::TWriteResult TRiffAviFile::OpenSegment() {
     std::vector<uint8_t> head;
     PutFourCC(head, "RIFF");
     PutLE32(head, 0); // written when the list is closed
@@ -211,11 +233,43 @@ bool TRiffAviFile::OpenSegment() {
     PutFourCC(head, "LIST");
     PutLE32(head, 0);
     PutFourCC(head, "movi");
-    if (!output_->WriteAt(end_, head)) return false;
+    if (const TWriteResult written = output_->WriteAt(end_, head); written != TWriteResult::Written)
+        return written;
     segment_ = Segment{end_, {}, std::vector<uint32_t>(streams_.size(), 0), false};
     end_ += SegmentHeaderBytes;
     ++segments_;
-    return true;
+    return TWriteResult::Written;
+}
+
+TAviOutputFile::TWriteResult TRiffAviFile::CloseLastSegment() {
+    for (;;) {
+        if (!First() && segment_.chunks.empty()) {
+            // An "AVIX" list without chunks goes as a whole; the list before it is closed.
+            end_ = segment_.start;
+            segment_ = Segment{end_, {}, std::vector<uint32_t>(streams_.size(), 0), true};
+            --segments_;
+            return TWriteResult::Written;
+        }
+        const TWriteResult closed = CloseSegment(segments_ > 1);
+        // Without room even for the first list's index of no chunks there is no file.
+        if (closed != TWriteResult::Refused || segment_.chunks.empty()) return closed;
+        // The file can hold what the file system took before it refused; the indexes go
+        // over the last chunks, which are left out until the indexes fit.
+        const uint64_t room = output_->RefusedAt();
+        do {
+            DropLastChunk();
+        } while (!segment_.chunks.empty() && end_ + IndexBytes(segments_ > 1, SIZE_MAX) > room);
+    }
+}
+
+void TRiffAviFile::DropLastChunk() {
+    const Chunk& last = segment_.chunks.back();
+    Stream& stream = streams_[last.stream];
+    stream.length -= last.samples;
+    if (First()) stream.lengthInFirst -= last.samples;
+    --segment_.chunksOf[last.stream];
+    end_ = last.place.Offset;
+    segment_.chunks.pop_back();
 }
 
 std::vector<uint8_t> TRiffAviFile::Headers(bool Reserve) const {
@@ -304,19 +358,40 @@ std::vector<uint8_t> TRiffAviFile::HeaderArea() const {
     return head;
 }
 
-HRESULT TRiffAviFile::Complete() {
-    if (completed_) return completion_;
+HRESULT TRiffAviFile::Abandon() {
+    failed_ = true;
+    output_->Discard();
     completed_ = true;
-    if (!failed_ && !StreamsHaveFormats()) {
-        output_->Discard(); // nothing playable was made: no file
-        return completion_ = AVIERR_OK;
+    return finish_ = completion_ = AVIERR_FILEWRITE;
+}
+
+HRESULT TRiffAviFile::Finish() {
+    if (finished_) return finish_;
+    finished_ = true;
+    if (failed_) return Abandon();
+    if (!StreamsHaveFormats()) {
+        Discard(); // nothing playable was made: no file
+        return finish_;
     }
     if (headerArea_ == 0) FixLayout();
-    if (failed_ || (!segment_.closed && !CloseSegment(segments_ > 1)) ||
-        !output_->WriteAt(0, HeaderArea()) || !output_->Resize(end_) || !output_->Commit()) {
-        failed_ = true;
-        output_->Discard();
-        return completion_ = AVIERR_FILEWRITE;
-    }
+    if ((!segment_.closed && CloseLastSegment() != TWriteResult::Written) ||
+        output_->WriteAt(0, HeaderArea()) != TWriteResult::Written || !output_->Resize(end_))
+        return Abandon();
+    return finish_ = AVIERR_OK;
+}
+
+HRESULT TRiffAviFile::Complete() {
+    if (completed_) return completion_;
+    Finish();
+    if (completed_) return completion_; // abandoned, or no file to make
+    completed_ = true;
+    if (!output_->Commit()) return completion_ = Fail();
     return completion_ = AVIERR_OK;
+}
+
+void TRiffAviFile::Discard() {
+    if (completed_) return;
+    output_->Discard();
+    finished_ = completed_ = true;
+    finish_ = completion_ = AVIERR_OK;
 }

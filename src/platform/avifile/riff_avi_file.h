@@ -12,12 +12,13 @@
 // An AVI file being written. The header area is reserved at the start and written as soon
 // as every stream has its format (so that even the temporary file of a run that was killed
 // plays up to where it ends), chunks are appended to the "movi" list as they come, and
-// Complete writes the headers and the indexes. A file that would pass the RIFF size limit
+// Finish writes the headers and the indexes. A file that would pass the RIFF size limit
 // goes on in "AVIX" RIFF lists (OpenDML, AVI 2.0): each list's "movi" ends with a standard
 // index ("ixNN") a stream, the stream headers carry a super index ("indx") of them and an
 // "odml" list the total frame count, and the first list keeps its idx1 for readers of AVI
 // 1.0. The file is written under a temporary name and takes its path's place only when
-// complete; one whose streams did not all receive a format is not made at all.
+// complete; one whose streams did not all receive a format is not made at all. Where the
+// file system runs out of room the file ends with the chunks it took, complete.
 class TRiffAviFile {
   public:
     static constexpr uint64_t DefaultRiffSizeLimit = uint64_t{1} << 30;
@@ -40,17 +41,28 @@ class TRiffAviFile {
     const AVISTREAMINFO& Info(int Stream) const { return streams_[Index(Stream)].info; }
     bool HasFormat(int Stream) const { return !streams_[Index(Stream)].format.empty(); }
     // Appends one chunk of Stream ("NNdb", "NNdc" or "NNwb" after its kind) covering
-    // Samples samples; Flags says whether it is a key frame. A chunk past what the super
-    // indexes can point at is refused with AVIERR_BADSIZE, and the file stays complete
-    // without it; a chunk the disk does not take gives AVIERR_FILEWRITE, and the file
-    // cannot be completed any more.
+    // Samples samples; Flags says whether it is a key frame. A chunk the file system has no
+    // room for (a full disk, a file size limit), or one past what the super indexes can
+    // point at, is refused with AVIERR_BADSIZE, and so is every chunk after it: the file
+    // stays completable with the chunks before. A write that fails otherwise gives
+    // AVIERR_FILEWRITE, and the file cannot be completed any more.
     HRESULT WriteChunk(int Stream, bool Compressed, const uint8_t* Data, uint32_t Size,
                        uint32_t Samples, uint32_t Flags);
-    // Writes headers and indexes, closes the file and puts it in its path's place; later
-    // calls return the first call's result. AVIERR_FILEWRITE when the file could not be
-    // written whole (nothing is left then); AVIERR_OK also when no file was made because a
-    // stream lacks its format.
+    // Samples of Stream the file holds.
+    uint64_t Length(int Stream) const { return streams_[Index(Stream)].length; }
+    // Writes the headers and the indexes and cuts the file at its end, without putting it
+    // in its path's place yet. Where the file system has no room for the indexes, the last
+    // chunks are left out until they fit (Length then counts without them). AVIERR_FILEWRITE
+    // when the file cannot be completed even without chunks, or a write failed otherwise
+    // (nothing is left then); AVIERR_OK also when no file is made because a stream lacks
+    // its format. The file takes no more chunks afterwards; later calls return the first
+    // call's result.
+    HRESULT Finish();
+    // Finishes the file and puts it in its path's place; later calls return the first
+    // call's result. AVIERR_FILEWRITE when that fails (nothing is left then).
     HRESULT Complete();
+    // Ends the file without making it: nothing is left at its path.
+    void Discard();
 
     // The largest size of one RIFF list (the first, or one of the "AVIX" lists after it),
     // at most LargestRiffSizeLimit. A list holds at least one chunk whatever its size.
@@ -94,10 +106,21 @@ class TRiffAviFile {
     // The bytes of the indexes that close the current RIFF list (standard indexes too when
     // WithStandardIndexes), with one more chunk of stream OneMoreOf when there is one.
     uint64_t IndexBytes(bool WithStandardIndexes, size_t OneMoreOf) const;
+    using TWriteResult = TAviOutputFile::TWriteResult;
     // Ends the current RIFF list with its indexes (standard ones when WithStandardIndexes)
-    // and writes its sizes. False, with nothing changed, when the file system refuses.
-    bool CloseSegment(bool WithStandardIndexes);
-    bool OpenSegment();
+    // and writes its sizes; nothing is changed unless it is written whole.
+    TWriteResult CloseSegment(bool WithStandardIndexes);
+    TWriteResult OpenSegment();
+    // Closes the last RIFF list, its last chunks making room for its indexes where the
+    // file system has none.
+    TWriteResult CloseLastSegment();
+    void DropLastChunk();
+    // The file takes no more chunks: AVIERR_BADSIZE.
+    HRESULT Refuse();
+    // The file cannot be completed: AVIERR_FILEWRITE.
+    HRESULT Fail();
+    // Leaves nothing of the file: AVIERR_FILEWRITE.
+    HRESULT Abandon();
 
     std::unique_ptr<TAviOutputFile> output_;
     std::vector<Stream> streams_;
@@ -107,7 +130,10 @@ class TRiffAviFile {
     uint64_t end_ = 0;        // where the next chunk goes
     uint64_t firstMoviEnd_ = 0, firstRiffEnd_ = 0;
     uint64_t riffLimit_ = DefaultRiffSizeLimit;
-    bool failed_ = false;
-    bool completed_ = false;
+    bool full_ = false;      // chunks are refused from here on
+    bool failed_ = false;    // the file cannot be completed
+    bool finished_ = false;  // headers and indexes written: no more chunks
+    bool completed_ = false; // in its path's place, or discarded
+    HRESULT finish_ = AVIERR_OK;
     HRESULT completion_ = AVIERR_OK;
 };

@@ -121,10 +121,12 @@ WrittenFile WriteAvi(const std::string& Path, const FrameSet& Set, const WriteSe
         while (piece < pieces && piece * Set.frames.size() / pieces <= beforeFrame) {
             const size_t from = audio.size() / 4 * piece / pieces * 4;
             const size_t to = audio.size() / 4 * (piece + 1) / pieces * 4;
-            EXPECT_EQ(AVIStreamWrite(sound, 0, static_cast<int32_t>((to - from) / 4),
-                                     audio.data() + from, static_cast<int32_t>(to - from), 0,
-                                     nullptr, nullptr),
-                      AVIERR_OK);
+            result.allWrites.push_back(
+                AVIStreamWrite(sound, 0, static_cast<int32_t>((to - from) / 4), audio.data() + from,
+                               static_cast<int32_t>(to - from), 0, nullptr, nullptr));
+            // A file the file system has no room for refuses the sound too.
+            EXPECT_TRUE(result.allWrites.back() == AVIERR_OK ||
+                        result.allWrites.back() == AVIERR_BADSIZE);
             ++piece;
         }
     };
@@ -133,6 +135,7 @@ WrittenFile WriteAvi(const std::string& Path, const FrameSet& Set, const WriteSe
         result.writes.push_back(AVIStreamWrite(
             compressed, static_cast<int32_t>(i), 1, Set.frames[i].data(),
             static_cast<int32_t>(Set.frames[i].size()), AVIIF_KEYFRAME, nullptr, nullptr));
+        result.allWrites.push_back(result.writes.back());
     }
     writeSound(SIZE_MAX);
     AVIStreamRelease(sound);

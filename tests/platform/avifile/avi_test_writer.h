@@ -29,7 +29,8 @@ struct FrameSet {
 
 struct WrittenFile {
     HRESULT make = AVIERR_OK, format = AVIERR_OK;
-    std::vector<HRESULT> writes;
+    std::vector<HRESULT> writes;    // of the frames
+    std::vector<HRESULT> allWrites; // of frames and sound, in the order made
 };
 
 // What WriteAvi does besides the video.

@@ -175,36 +175,91 @@ TEST_F(AviFile, TheFileTakesItsNameOnlyWhenCompleteAndPlaysBeforeThat) {
     EXPECT_EQ(Le32(FindChunk(ParseRiff(ReadBytes(path)), {"hdrl", "avih"})->data, 16), 4u);
 }
 
-TEST_F(AviFile, AFileTheDiskCannotTakeIsNotCompletedAndLeavesNothing) {
-    const FrameSet set(16, 16, 24, 10); // 768 bytes a frame
-    // The limit falls inside a frame, then inside the index; both times the file is lost.
-    for (rlim_t limit : {8192 + 12 + 3 * 776 + 100, 8192 + 12 + 10 * 776 + 20}) {
-        SCOPED_TRACE(limit);
+// Where the file system has no room (here past the size the process may write, as on a
+// full disk), the frame it refuses and every one after are refused, and the file completes
+// with the frames before; where the index does not fit, the last frames make room for it.
+// Only a file without room for its header area, or for the index of no frame at all, is
+// not made; nor is one whose name a folder took meanwhile (the rename fails).
+TEST_F(AviFile, AFileWithoutRoomEndsCompleteWithTheFramesThatFit) {
+    const FrameSet set(16, 16, 24, 10);                 // 768 bytes a frame
+    constexpr rlim_t Movi = 8192 + 12, Chunk = 8 + 768; // where frames start; a frame's chunk
+    constexpr rlim_t Unlimited = RLIM_INFINITY;
+    const struct Case {
+        const char* name;
+        rlim_t limit;
+        int taken;         // writes that succeed
+        int kept;          // frames in the completed file; -1: no file
+        bool folderAtPath; // a folder takes the file's name before it is completed
+    } cases[] = {
+        {"inside the header area", 4000, 0, -1, false},
+        {"no room for the index of no frame", Movi + 3, 0, -1, false},
+        {"room for the index of no frame only", Movi + 8, 0, 0, false},
+        {"inside the fourth frame", Movi + 3 * Chunk + 100, 3, 3, false},
+        {"inside the index", Movi + 10 * Chunk + 20, 10, 9, false},
+        {"just room for the whole file", Movi + 10 * Chunk + 8 + 16 * 10, 10, 10, false},
+        {"the rename fails", Unlimited, 10, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
         PAVIFILE file = nullptr;
         PAVISTREAM video = nullptr;
         std::vector<HRESULT> writes;
+        HRESULT finished = AVIERR_OK, completed = AVIERR_OK;
+        int32_t length = -1;
         {
-            FileSizeLimit disk(limit);
+            FileSizeLimit disk(c.limit);
             ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
             AVISTREAMINFO info;
             info.fccType = streamtypeVIDEO;
             info.dwScale = 1;
             info.dwRate = 25;
+            info.rcFrame = {0, 0, 16, 16};
             ASSERT_EQ(AVIFileCreateStream(file, &video, &info), AVIERR_OK);
             const Bytes format = set.FormatBytes();
-            ASSERT_EQ(
+            EXPECT_EQ(
                 AVIStreamSetFormat(video, 0, format.data(), static_cast<int32_t>(format.size())),
-                AVIERR_OK);
+                c.limit < Movi ? AVIERR_FILEWRITE : AVIERR_OK);
             for (int i = 0; i < 10; ++i)
                 writes.push_back(AVIStreamWrite(video, i, 1, set.frames[i].data(),
                                                 static_cast<int32_t>(set.frames[i].size()), 0x10,
                                                 nullptr, nullptr));
+            if (c.folderAtPath) std::filesystem::create_directory(path);
+            finished = AVIFileFinish(file);
+            length = AVIStreamLength(video);
+            EXPECT_FALSE(PathExists(path) && !c.folderAtPath)
+                << "a finished file is not yet in its place";
+            completed = AVIFileComplete(file);
             AVIStreamRelease(video);
-            EXPECT_EQ(AVIFileComplete(file), AVIERR_FILEWRITE);
         }
         AVIFileRelease(file);
-        EXPECT_EQ(writes[0], AVIERR_OK);
-        EXPECT_EQ(FolderNames(), Names{});
+
+        std::vector<HRESULT> expected(10, c.limit < Movi ? AVIERR_FILEWRITE : AVIERR_BADSIZE);
+        std::fill_n(expected.begin(), c.taken, AVIERR_OK);
+        EXPECT_EQ(writes, expected);
+        if (c.kept < 0) {
+            EXPECT_EQ(completed, AVIERR_FILEWRITE);
+            EXPECT_EQ(FolderNames(), c.folderAtPath ? Names{"out.avi"} : Names{});
+            continue;
+        }
+        EXPECT_EQ(finished, AVIERR_OK);
+        EXPECT_EQ(completed, AVIERR_OK);
+        EXPECT_EQ(length, c.kept);
+        ASSERT_EQ(FolderNames(), Names{"out.avi"});
+        const Bytes written = ReadBytes(path);
+        EXPECT_LE(written.size(), c.limit);
+        EXPECT_EQ(ParseRiffLists(written).size(), 1u) << "one RIFF list, ending with the file";
+        const RiffChunk riff = ParseRiff(written);
+        EXPECT_EQ(Le32(FindChunk(riff, {"hdrl", "avih"})->data, 16), static_cast<uint32_t>(c.kept));
+        const RiffChunk* idx1 = FindChunk(riff, {"idx1"});
+        ASSERT_NE(idx1, nullptr);
+        EXPECT_EQ(idx1->data.size(), 16u * static_cast<size_t>(c.kept));
+        if (ProgramAvailable("ffmpeg")) {
+            std::string frames;
+            for (int i = 0; i < c.kept; ++i)
+                frames += set.TopDownBgr(static_cast<size_t>(i));
+            EXPECT_TRUE(DecodedFrames(path) == frames) << "the frames that fit, whole";
+        }
     }
 }
 

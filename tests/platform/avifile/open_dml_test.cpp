@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include "avi_test_writer.h"
 #include "platform/avifile/riff_avi_file.h"
 #include "support/command_output.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -48,8 +50,11 @@ struct Taken {
 
 // Random chunk sizes and counts, sound chunks among the frames, through RIFF size limits
 // from a few chunks down to less than one: every chunk the file takes is in it once, in
-// order, found through every index at its place with its size and key-frame flag; a chunk
-// is refused only when a stream would span more RIFF lists than its super index holds.
+// order, found through every index at its place with its size and key-frame flag; chunks
+// are refused only from where a stream would span more RIFF lists than its super index
+// holds, or where the file system has no room (a file size limit, for a third of the
+// runs): the file then keeps the first chunks it took, as many as leave room for the
+// indexes.
 TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
     for (uint32_t seed = 1; seed <= 120; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -59,27 +64,7 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
         };
         const uint32_t limit = uniform(1024, 96 * 1024);
         const uint32_t count = uniform(0, 300);
-
-        PAVIFILE file = nullptr;
-        ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
-        AVIFileSetRiffSizeLimit(file, limit);
-        AVISTREAMINFO videoInfo, soundInfo;
-        videoInfo.fccType = streamtypeVIDEO;
-        videoInfo.dwScale = 1;
-        videoInfo.dwRate = 25;
-        soundInfo.fccType = streamtypeAUDIO;
-        soundInfo.dwScale = soundInfo.dwSampleSize = 4;
-        soundInfo.dwRate = 4 * 8000;
-        PAVISTREAM streams[2] = {};
-        ASSERT_EQ(AVIFileCreateStream(file, &streams[0], &videoInfo), AVIERR_OK);
-        ASSERT_EQ(AVIFileCreateStream(file, &streams[1], &soundInfo), AVIERR_OK);
-        const Bytes videoFormat = FrameSet(8, 8, 24, 0).FormatBytes();
-        const Bytes soundFormat(18, 1);
-        ASSERT_EQ(AVIStreamSetFormat(streams[0], 0, videoFormat.data(), 40), AVIERR_OK);
-        ASSERT_EQ(AVIStreamSetFormat(streams[1], 0, soundFormat.data(), 18), AVIERR_OK);
-
-        std::vector<Taken> taken;
-        size_t refused = 0;
+        std::vector<Taken> chunks;
         for (uint32_t i = 0; i < count; ++i) {
             const size_t stream = uniform(0, 4) == 0 ? 1 : 0;
             const uint32_t kind = uniform(0, 99);
@@ -91,22 +76,80 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
             for (uint8_t& b : data)
                 b = static_cast<uint8_t>(random());
             const bool key = stream == 1 || uniform(0, 3) == 0;
-            const HRESULT result = AVIStreamWrite(
-                streams[stream], 0, stream == 1 ? static_cast<int32_t>(size / 4) : 1, data.data(),
-                static_cast<int32_t>(size), key ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
-            if (result == AVIERR_OK) {
-                taken.push_back({stream, std::move(data), key});
-            } else {
-                EXPECT_EQ(result, AVIERR_BADSIZE) << "a refusal past the super index";
-                ++refused;
-            }
+            chunks.push_back({stream, std::move(data), key});
         }
-        AVIStreamRelease(streams[0]);
-        AVIStreamRelease(streams[1]);
-        AVIFileRelease(file);
 
-        const CheckedAvi avi = CheckAvi(ReadBytes(path));
-        ASSERT_EQ(avi.chunks.size(), taken.size());
+        // Writes every chunk under a file size limit of Room: the chunks taken, and the
+        // refusals.
+        const auto write = [&](rlim_t room, std::vector<Taken>& taken, size_t& refused) {
+            taken.clear();
+            refused = 0;
+            FileSizeLimit disk(room);
+            PAVIFILE file = nullptr;
+            ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
+            AVIFileSetRiffSizeLimit(file, limit);
+            AVISTREAMINFO videoInfo, soundInfo;
+            videoInfo.fccType = streamtypeVIDEO;
+            videoInfo.dwScale = 1;
+            videoInfo.dwRate = 25;
+            soundInfo.fccType = streamtypeAUDIO;
+            soundInfo.dwScale = soundInfo.dwSampleSize = 4;
+            soundInfo.dwRate = 4 * 8000;
+            PAVISTREAM streams[2] = {};
+            ASSERT_EQ(AVIFileCreateStream(file, &streams[0], &videoInfo), AVIERR_OK);
+            ASSERT_EQ(AVIFileCreateStream(file, &streams[1], &soundInfo), AVIERR_OK);
+            const Bytes videoFormat = FrameSet(8, 8, 24, 0).FormatBytes();
+            const Bytes soundFormat(18, 1);
+            ASSERT_EQ(AVIStreamSetFormat(streams[0], 0, videoFormat.data(), 40), AVIERR_OK);
+            ASSERT_EQ(AVIStreamSetFormat(streams[1], 0, soundFormat.data(), 18), AVIERR_OK);
+            for (const Taken& chunk : chunks) {
+                const uint32_t size = static_cast<uint32_t>(chunk.data.size());
+                const HRESULT result =
+                    AVIStreamWrite(streams[chunk.stream], 0,
+                                   chunk.stream == 1 ? static_cast<int32_t>(size / 4) : 1,
+                                   chunk.data.data(), static_cast<int32_t>(size),
+                                   chunk.keyFrame ? AVIIF_KEYFRAME : 0, nullptr, nullptr);
+                if (result == AVIERR_OK) {
+                    EXPECT_EQ(refused, 0u) << "nothing is taken after a refusal";
+                    taken.push_back(chunk);
+                } else {
+                    EXPECT_EQ(result, AVIERR_BADSIZE) << "a refusal for want of room";
+                    ++refused;
+                }
+            }
+            AVIStreamRelease(streams[0]);
+            AVIStreamRelease(streams[1]);
+            AVIFileRelease(file);
+        };
+
+        // A third of the runs meet a file size limit: anywhere, or just short of the end of
+        // the file the run writes without one (in its last indexes, or its last chunk).
+        std::vector<Taken> taken;
+        size_t refused = 0;
+        rlim_t room = RLIM_INFINITY;
+        if (seed % 6 == 3) {
+            room = std::uniform_int_distribution<rlim_t>(16 << 10, 3 << 20)(random);
+        } else if (seed % 6 == 0) {
+            write(RLIM_INFINITY, taken, refused);
+            room = std::filesystem::file_size(path) - uniform(1, 400);
+        }
+        write(room, taken, refused);
+
+        // Two streams take a header area of 12 KiB, the "movi" list's head 12 bytes more.
+        if (!PathExists(path)) {
+            EXPECT_LT(room, 12288u + 12 + 8) << "only a file without room for its header area "
+                                                "and an empty index is not made";
+            continue;
+        }
+        const Bytes written = ReadBytes(path);
+        EXPECT_LE(written.size(), room);
+        const CheckedAvi avi = CheckAvi(written);
+        if (room == RLIM_INFINITY) {
+            ASSERT_EQ(avi.chunks.size(), taken.size());
+        } else {
+            ASSERT_LE(avi.chunks.size(), taken.size());
+            taken.resize(avi.chunks.size()); // the last ones made room for the indexes
+        }
         for (size_t i = 0; i < taken.size(); ++i) {
             EXPECT_EQ(avi.chunks[i].id, taken[i].stream == 0 ? "00db" : "01wb") << i;
             EXPECT_TRUE(avi.chunks[i].data == taken[i].data) << "chunk " << i;
@@ -129,7 +172,13 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
         for (size_t l = 0; l < avi.listBytes.size(); ++l)
             EXPECT_TRUE(avi.listBytes[l] <= limit || avi.listChunks[l] == 1)
                 << "RIFF list " << l << " of " << avi.listBytes[l] << " bytes";
-        EXPECT_EQ(avi.openDml, avi.listKinds.size() > 1);
+        // An "AVIX" list the file system had no room for leaves the list before it as it
+        // was closed, with its standard indexes.
+        if (room == RLIM_INFINITY) {
+            EXPECT_EQ(avi.openDml, avi.listKinds.size() > 1);
+        } else {
+            EXPECT_TRUE(avi.openDml || avi.listKinds.size() == 1);
+        }
         if (avi.openDml) {
             EXPECT_EQ(avi.extendedFrames, samples[0]);
             size_t framesInFirst = 0;
@@ -139,7 +188,7 @@ TEST_F(OpenDml, RandomChunksAreIndexedExactlyAcrossRiffLists) {
         } else {
             EXPECT_EQ(avi.headerFrames, samples[0]);
         }
-        if (refused > 0) {
+        if (refused > 0 && room == RLIM_INFINITY) {
             EXPECT_GE(avi.listKinds.size(), TRiffAviFile::SuperIndexCapacity)
                 << "chunks are refused only past the super index";
         }
@@ -203,13 +252,14 @@ TEST_F(OpenDml, ManyRiffListsAreReadBackFrameForFrameWithSound) {
     }
 }
 
-// Where the file system refuses to go on (here a file size limit on the process, as on a
-// full disk), the writes from there on are refused and the file cannot be completed: it is
-// not made at all, and no temporary file is left beside it, whether the refusal came in a
-// chunk, in the indexes of a RIFF list that ended, in a new list's header or in the index
-// at the end. A limit the whole file fits under changes nothing. HuffYUV compresses on a
-// thread of its own: its refusals come back a write or two later.
-TEST_F(OpenDml, AFileSystemRefusalLeavesNoFile) {
+// Where the file system has no room to go on (here a file size limit on the process, as on
+// a full disk), the write it refuses and every one after are refused, and the file is
+// complete with what came before: whether the refusal came in a chunk, in the indexes of a
+// RIFF list that ended, in a new list's header or in the indexes at the end, where the
+// last chunks, sound or video, make room. A limit the whole file fits under changes
+// nothing. HuffYUV compresses on a thread of its own: its refusals come back a write or
+// two later.
+TEST_F(OpenDml, AFileSystemWithoutRoomLeavesACompleteFile) {
     for (const char* code : {"DIB ", "HFYU"}) {
         SCOPED_TRACE(code);
         RefuseAtSeveralPlaces(Code(code));
@@ -217,19 +267,24 @@ TEST_F(OpenDml, AFileSystemRefusalLeavesNoFile) {
 }
 
 void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
+    const bool threaded = code != Code("DIB ");
     const FrameSet set(64, 48, 24, 30);
+    const Bytes sound = Sound(8000 * 4 * 6 / 5); // 1.2 seconds, in pieces among the frames
     WriteSettings settings;
     settings.options.fccHandler = code;
     settings.riffLimit = 64 * 1024;
+    settings.audio = &sound;
+    settings.audioPieces = 12;
     WriteAvi(path, set, settings);
     const Bytes whole = ReadBytes(path);
     const CheckedAvi layout = CheckAvi(whole);
     ASSERT_GE(layout.listOffsets.size(), 3u);
-    ASSERT_EQ(layout.chunks.size(), 30u);
+    ASSERT_EQ(layout.chunks.size(), 42u);
 
     // Where the file system stops: a few bytes past the end of a chunk inside a list, of the
     // last chunk of a list (its indexes come next), of a new list's header, of the last
-    // chunk (the indexes at the end), and past the whole file.
+    // chunk (the indexes at the end); inside indexes and a list's header; past the whole
+    // file.
     std::vector<uint64_t> stops;
     const auto chunkEnd = [&](size_t i) {
         return layout.chunks[i].offset + 8 + layout.chunks[i].data.size();
@@ -237,9 +292,12 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
     const size_t inFirst = layout.listChunks[0], inSecond = layout.listChunks[1];
     for (uint64_t place : {chunkEnd(2), chunkEnd(inFirst - 1), chunkEnd(inFirst + inSecond - 1),
                            chunkEnd(inFirst + 2), layout.listOffsets[1] + 24,
-                           layout.listOffsets[2] + 24, chunkEnd(29)})
+                           layout.listOffsets[2] + 24, chunkEnd(41)})
         for (uint64_t past : {3, 60})
             stops.push_back(place + past);
+    stops.push_back(layout.listOffsets[1] - 10); // the first list's idx1
+    stops.push_back(layout.listOffsets[1] + 10); // the second list's header
+    stops.push_back(whole.size() - 10);
     stops.push_back(whole.size());
 
     for (uint64_t stop : stops) {
@@ -254,10 +312,10 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
             const rlimit limit{static_cast<rlim_t>(stop), static_cast<rlim_t>(stop)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             const WrittenFile written = WriteAvi(path, set, settings);
-            // 'o' taken, 'w' refused by the disk, '?' anything else.
+            // 'o' taken, 'r' refused for want of room, '?' anything else.
             std::string results;
-            for (HRESULT result : written.writes)
-                results += result == AVIERR_OK ? 'o' : result == AVIERR_FILEWRITE ? 'w' : '?';
+            for (HRESULT result : written.allWrites)
+                results += result == AVIERR_OK ? 'o' : result == AVIERR_BADSIZE ? 'r' : '?';
             ::_exit(::write(pipe[1], results.data(), results.size()) ==
                             static_cast<ssize_t>(results.size())
                         ? 0
@@ -271,19 +329,59 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
         ::waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const std::string results(buffer, got > 0 ? static_cast<size_t>(got) : 0);
-        ASSERT_EQ(results.size(), 30u);
+        ASSERT_EQ(results.size(), 42u);
         EXPECT_EQ(results.find('?'), std::string::npos) << results;
-        EXPECT_EQ(results.find('o', results.find('w')), std::string::npos)
-            << "nothing is taken after a refusal: " << results;
+        // A frame given to the compressing thread is taken before it reaches the file.
+        if (!threaded) {
+            EXPECT_EQ(results.find('o', results.find('r')), std::string::npos)
+                << "nothing is taken after a refusal: " << results;
+        }
 
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
             names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names, std::vector<std::string>{"out.avi"});
+        const Bytes file = ReadBytes(path);
         if (stop >= whole.size()) {
-            EXPECT_EQ(results, std::string(30, 'o'));
-            EXPECT_TRUE(ReadBytes(path) == whole) << "a limit the file fits under changes nothing";
+            EXPECT_EQ(results, std::string(42, 'o'));
+            // Frames and sound come in a fixed order only without the thread.
+            EXPECT_TRUE(threaded || file == whole) << "a limit the file fits under changes nothing";
         } else {
-            EXPECT_TRUE(names.empty()) << names.size() << " files left, the first " << names[0];
+            EXPECT_LE(file.size(), stop);
         }
+        // Every index agrees with the chunks, which are the first ones of each stream; all
+        // that lay well before the stop (more than the indexes and a chunk take) are kept.
+        const CheckedAvi avi = CheckAvi(file);
+        ASSERT_EQ(avi.streams.size(), 2u);
+        for (size_t s = 0; s < 2; ++s) {
+            ASSERT_LE(avi.streams[s].size(), layout.streams[s].size());
+            for (size_t i = 0; i < avi.streams[s].size(); ++i)
+                EXPECT_TRUE(avi.streams[s][i].data == layout.streams[s][i].data)
+                    << "stream " << s << " chunk " << i;
+        }
+        const uint64_t chunksEnd =
+            avi.chunks.empty() ? 0 : avi.chunks.back().offset + 8 + avi.chunks.back().data.size();
+        EXPECT_LT(stop - std::min(stop, chunksEnd), 4096u + 8 + set.frames[0].size())
+            << "only the chunks the indexes needed room for are left out";
+        const size_t frames = avi.streams[0].size();
+        size_t soundBytes = 0;
+        for (const CheckedAvi::Chunk& chunk : avi.streams[1])
+            soundBytes += chunk.data.size();
+        EXPECT_EQ(avi.streamLengths[0], frames);
+        EXPECT_EQ(avi.streamLengths[1], soundBytes / 4);
+        if (avi.openDml) {
+            EXPECT_EQ(avi.extendedFrames, frames);
+        }
+
+        // An independent reader plays what is left, frame for frame and sample for sample.
+        if (!ProgramAvailable("ffprobe")) continue;
+        const std::string probed = ProbeVideo(path)["nb_read_frames"];
+        EXPECT_TRUE(probed == std::to_string(frames) || (frames == 0 && probed == "N/A")) << probed;
+        std::string expected;
+        for (size_t i = 0; i < frames; ++i)
+            expected += set.TopDownBgr(i);
+        EXPECT_TRUE(DecodedFrames(path) == expected) << "the frames that were kept, bit for bit";
+        EXPECT_TRUE(DecodedSound(path) ==
+                    std::string(sound.begin(), sound.begin() + static_cast<long>(soundBytes)));
     }
 }
