@@ -5,6 +5,7 @@
 
 #include "avi/avi_writer.h"
 #include "avi/wave_file.h"
+#include "frames/compile_steps.h"
 #include "frames/picture_read_ahead.h"
 #include "job/exception_boundary.h"
 #include "job/image_to_video_class.h"
@@ -13,8 +14,6 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
-#include "platform/imaging/decode_limits.h"
-#include "platform/imaging/dib_image.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
@@ -32,13 +31,6 @@ constexpr int MostFrames = 0x7FFFFFFF;
 // The longest frame side: the stream header keeps the frame's rectangle in 16-bit signed
 // fields.
 constexpr int MostFrameSide = 32767;
-
-// Whether a frame of Width x Height in Format can be made and described: each side from 1
-// to MostFrameSide pixels, and its pixels within the decoding limit of any bitmap.
-bool FrameSizeFits(int Width, int Height, TPixelFormat Format) {
-    if (Width < 1 || Height < 1 || Width > MostFrameSide || Height > MostFrameSide) return false;
-    return DIBRowBytes(Width, BitsPerPixel(Format)) * Height <= MaxDecodeBytes();
-}
 
 // trunc(Done / Total x 100); a list too short for a single frame shows 100.
 int Percent(long double done, int total) {
@@ -70,7 +62,7 @@ const char* ResizeMethodName(int method) {
 
 class AviCompile {
   public:
-    explicit AviCompile(IMAGE_TO_VIDEO_CLASS& job) : job_(job) {}
+    explicit AviCompile(IMAGE_TO_VIDEO_CLASS& job) : job_(job), steps_(job, "AVI", Operation) {}
     int Run();
 
   private:
@@ -93,9 +85,6 @@ class AviCompile {
                            static_cast<int>(framesWritten_), totalFrames_));
     }
 
-    int ProtectExistingFile();
-    int LoadBackground();
-    int SettleOutputSize();
     void WriteSettings();
     // The pictures loaded, fitted and written; the result of the compile so far.
     int WriteAllFrames();
@@ -108,6 +97,7 @@ class AviCompile {
     void ReportFileNotWritten();
 
     IMAGE_TO_VIDEO_CLASS& job_;
+    TCompileSteps steps_;
     std::unique_ptr<TBitmap> frameBitmap_;
     std::unique_ptr<TImage> workImage_;
     AviWriterHandle writer_;
@@ -127,8 +117,9 @@ int AviCompile::Run() {
     workImage_ = std::make_unique<TImage>();
     Write("\nPreparing to compile images to AVI...");
     if (job_.RefuseOutputFile("IMAGE_TO_VIDEO_CLASS::CompileAVI()")) return 5;
-    if (const int result = ProtectExistingFile(); result != 0) return result;
-    if (const int result = LoadBackground(); result != 0) return result;
+    if (const int result = steps_.ProtectExistingFile("\nOverwrite accepted."); result != 0)
+        return result;
+    if (const int result = steps_.LoadBackground(); result != 0) return result;
     if (job_.ImageCount == 0)
         return Report(
             std::string(
@@ -148,22 +139,13 @@ int AviCompile::Run() {
                           Operation,
                       FileNotWritten);
     totalFrames_ = static_cast<int>(frameCount);
-    if (const int result = SettleOutputSize(); result != 0) return result;
-    if (!FrameSizeFits(job_.OutputWidth, job_.OutputHeight, job_.PixelFormat))
-        return Report(Format("\n\nERROR: The output frame size of %d x %d pixels is not valid. "
-                             "Width and height must be from 1 to %d pixels, and a frame may take "
-                             "at most %lld MB.",
-                             job_.OutputWidth, job_.OutputHeight, MostFrameSide,
-                             static_cast<long long>(MaxDecodeBytes() >> 20)) +
-                          Operation,
-                      FileNotWritten);
+    // A first picture that cannot be read gives no size to use: the run ends here, with the
+    // load error said once and no file made.
+    if (!steps_.SettleOutputSize(workImage_.get())) return 6;
+    if (!steps_.CheckFrameSize(MostFrameSide)) return FileNotWritten;
     WriteSettings();
     if (Aborted()) return -1;
-    if (FileExists(job_.OutputFile)) {
-        Write("\nDeleting existing AVI file...");
-        DeleteFile(job_.OutputFile);
-        Write("\nExisting AVI file deleted.");
-    }
+    steps_.DeleteExistingFile();
     Write(Format("\nCreating AVI file: %s...\n", job_.OutputFile));
     writer_.reset(OpenWriter(job_.OutputFile, AviTimeScale, job_.FramesPerSecond));
     if (!writer_)
@@ -271,62 +253,6 @@ void AviCompile::ReportFileNotWritten() {
                        "not full and is accessible.") +
                Operation,
            5);
-}
-
-int AviCompile::ProtectExistingFile() {
-    if (!FileExists(job_.OutputFile)) return 0;
-    Write("\nOutput file name already exists.");
-    if (!job_.OverwriteProtection) {
-        Write(" Overwrite protection is set to off. Will overwrite existing file.");
-        return 0;
-    }
-    Write(" Overwrite protection is set to on.\nPrompting user to confirm overwrite...");
-    if (ShowMessageWindow(
-            ConfirmCaption,
-            "Output file name already exists. Overwrite?\n\nClicking 'No' will abort the process.",
-            mtConfirmation, mbYesNo) != mrYes) {
-        Write("\nOverwrite denied by user. AVI compile process cancelled.");
-        return -1;
-    }
-    Write("\nOverwrite accepted.");
-    return 0;
-}
-
-int AviCompile::LoadBackground() {
-    if (!job_.IncludeBackgroundImage) return 0;
-    Write(Format("\nLoading background file: %s...", job_.BackgroundFile));
-    if (!FileExists(job_.BackgroundFile))
-        return Report(
-            std::string(
-                "\n\nERROR: Background file does not exist. Please make sure the file path is "
-                "correct.") +
-                Operation,
-            3);
-    if (job_.LoadImage(job_.BackgroundImage.get(), job_.BackgroundFile) != 0)
-        return Report(
-            std::string("\n\nERROR: Unable to load background file. Please make sure the disk is "
-                        "accessible.") +
-                Operation,
-            2);
-    Write("\nBackground file loaded.");
-    return 0;
-}
-
-int AviCompile::SettleOutputSize() {
-    if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return 0;
-    // A first picture that cannot be read gives no size to use: the run ends here, with the
-    // load error said once and no file made.
-    if (job_.LoadImage(workImage_.get(), job_.ImageList[0].Path, false) != 0) return 6;
-    TBitmap& first = workImage_->Picture().Bitmap();
-    if (job_.OutputWidth == -1) {
-        Write("\nNo output width specified. Using width from the first image in the list.");
-        job_.OutputWidth = first.Width();
-    }
-    if (job_.OutputHeight == -1) {
-        Write("\nNo output height specified. Using height from the first image in the list.");
-        job_.OutputHeight = first.Height();
-    }
-    return 0;
 }
 
 void AviCompile::WriteSettings() {

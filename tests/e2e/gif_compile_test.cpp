@@ -481,9 +481,6 @@ TEST_F(GifCompile, FailuresLeaveNoFileBehind) {
         Args options;
         std::string error;
     } cases[] = {
-        {"a frame wider than a GIF holds",
-         {"-w", "65536", "-h", "1"},
-         "\nERROR: Image too large for GIF: width and height must be at most 65535"},
         {"a folder in the output's place", {}, "\nERROR: Cannot create file out.gif"},
     };
     for (const Case& c : cases) {
@@ -503,6 +500,46 @@ TEST_F(GifCompile, FailuresLeaveNoFileBehind) {
         EXPECT_EQ(left, c.options.empty() ? std::vector<std::string>{"out.gif"}
                                           : std::vector<std::string>{})
             << c.name;
+    }
+}
+
+// A frame size no GIF can hold, or no size at all because the first picture cannot be
+// read, ends the run before the existing output is touched, naming the limits.
+TEST_F(GifCompile, SizesThatCannotWorkEndTheRunBeforeAnyFileIsTouched) {
+    const auto size = [](const std::string& shape) {
+        return "\n\nERROR: The output frame size of " + shape +
+               " pixels is not valid. Width and height must be from 1 to 65535 pixels, and a "
+               "frame may take at most 1024 MB." +
+               Operation;
+    };
+    struct Case {
+        Args options;
+        std::string firstPicture; // replaces p01.bmp when not empty
+        std::string error;
+    } cases[] = {
+        {{"-w", "0", "-h", "4"}, "", size("0 x 4")},
+        {{"-w", "4", "-h", "-3"}, "", size("4 x -3")},
+        {{"-w", "65536", "-h", "1"}, "", size("65536 x 1")},
+        {{"-w", "40000", "-h", "40000"}, "", size("40000 x 40000")},
+        {{},
+         "BM not a bitmap",
+         "\nERROR: Unable to load image file \"pics/p01.bmp\". - "
+         "IMAGE_TO_VIDEO_CLASS::LoadImage()\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        MakePictures(2, 4, 4);
+        if (!c.firstPicture.empty()) WriteFile(temp / "pics/p01.bmp", c.firstPicture);
+        WriteFile(temp / "out.gif", "the old animation");
+        Args args = {"/p", "pics", "out.gif", "-sf", "-hew", "-gif", "0", "0", "1"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolResult run = Run(args);
+        EXPECT_EQ(run.ExitCode, 20);
+        EXPECT_TRUE(log.ends_with(c.error + "\n\nExit - Aborted")) << log;
+        EXPECT_EQ(log.find(c.error), log.rfind(c.error)) << "said once";
+        EXPECT_EQ(log.find("Output Width set to"), std::string::npos);
+        EXPECT_EQ(ReadFile(temp / "out.gif"), "the old animation");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{"out.gif"});
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "frames/compile_steps.h"
 #include "frames/picture_read_ahead.h"
 #include "gif/gif_image.h"
 #include "job/exception_boundary.h"
@@ -14,7 +15,6 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
 #include "platform/system/files.h"
-#include "platform/system/message_window.h"
 #include "platform/system/replacement_file.h"
 #include "platform/system/shell_open.h"
 
@@ -23,6 +23,8 @@ namespace {
 constexpr const char* Operation = " - IMAGE_TO_VIDEO_CLASS::CompileGIF()\n\n";
 // The largest delay and loop count the 16-bit fields of a GIF file hold.
 constexpr long double LargestWord = 65535;
+// The largest side of a GIF's logical screen and frames.
+constexpr int LargestGifSide = 65535;
 
 // trunc(Value), held within the range of an int (NaN gives 0).
 int TruncToInt(long double Value) {
@@ -45,7 +47,7 @@ const char* ResizeMethodName(int method) {
 
 class GifCompile {
   public:
-    explicit GifCompile(IMAGE_TO_VIDEO_CLASS& job) : job_(job) {}
+    explicit GifCompile(IMAGE_TO_VIDEO_CLASS& job) : job_(job), steps_(job, "GIF", Operation) {}
     int Run();
 
   private:
@@ -60,9 +62,6 @@ class GifCompile {
         return true;
     }
 
-    int ProtectExistingFile();
-    int LoadBackground();
-    void SettleOutputSize();
     void SetUp();
     void WriteSettings();
     int AddFrames(const char* path);
@@ -70,6 +69,7 @@ class GifCompile {
     void Save();
 
     IMAGE_TO_VIDEO_CLASS& job_;
+    TCompileSteps steps_;
     std::unique_ptr<TBitmap> frameBitmap_;
     std::unique_ptr<TImage> workImage_;
     std::unique_ptr<TGIFImage> document_;
@@ -95,8 +95,9 @@ int GifCompile::Run() {
     // An output that would destroy an input of the run, or that is no file, is refused
     // before anything is deleted.
     if (job_.RefuseOutputFile("IMAGE_TO_VIDEO_CLASS::CompileGIF()")) return 6;
-    if (const int result = ProtectExistingFile(); result != 0) return result;
-    if (const int result = LoadBackground(); result != 0) return result;
+    if (const int result = steps_.ProtectExistingFile("\nOverwrite approved."); result != 0)
+        return result;
+    if (const int result = steps_.LoadBackground(); result != 0) return result;
     if (job_.ImageCount == 0)
         return Report(
             std::string(
@@ -106,15 +107,14 @@ int GifCompile::Run() {
             4);
     Write("\nSetting up GIF animation...");
     totalFrames_ = TruncToInt(static_cast<long double>(job_.ImageCount) * job_.RepeatCount);
-    SettleOutputSize();
+    // A first picture that cannot be read gives no size to use, and a size a GIF cannot
+    // hold gives no frames: the run ends before any file is touched.
+    if (!steps_.SettleOutputSize(workImage_.get())) return 7;
+    if (!steps_.CheckFrameSize(LargestGifSide)) return 7;
     SetUp();
     WriteSettings();
     if (Aborted()) return -1;
-    if (FileExists(job_.OutputFile)) {
-        Write("\nDeleting existing GIF file...");
-        DeleteFile(job_.OutputFile);
-        Write("\nExisting GIF file deleted.");
-    }
+    steps_.DeleteExistingFile();
 
     Write("\nCompiling GIF file...\n");
     TPictureReadAhead pictures(job_);
@@ -159,60 +159,6 @@ int GifCompile::Run() {
     if (job_.OpenOutputFile && ShellExecute("play", job_.OutputFile) <= 32)
         ShellExecute("open", job_.OutputFile);
     return 0;
-}
-
-int GifCompile::ProtectExistingFile() {
-    if (!FileExists(job_.OutputFile)) return 0;
-    Write("\nOutput file name already exists.");
-    if (!job_.OverwriteProtection) {
-        Write(" Overwrite protection is set to off. Will overwrite existing file.");
-        return 0;
-    }
-    Write(" Overwrite protection is set to on.\nPrompting user to confirm overwrite...");
-    if (ShowMessageWindow(
-            ConfirmCaption,
-            "Output file name already exists. Overwrite?\n\nClicking 'No' will abort the process.",
-            mtConfirmation, mbYesNo) == mrNo) {
-        Write("\nOverwrite denied by user. GIF compile process cancelled.");
-        return -1;
-    }
-    Write("\nOverwrite approved.");
-    return 0;
-}
-
-int GifCompile::LoadBackground() {
-    if (!job_.IncludeBackgroundImage) return 0;
-    Write(Format("\nLoading background file: %s...", job_.BackgroundFile));
-    if (!FileExists(job_.BackgroundFile))
-        return Report(
-            std::string(
-                "\n\nERROR: Background file does not exist. Please make sure the file path is "
-                "correct.") +
-                Operation,
-            3);
-    if (job_.LoadImage(job_.BackgroundImage.get(), job_.BackgroundFile) != 0)
-        return Report(
-            std::string("\n\nERROR: Unable to load background file. Please make sure the disk is "
-                        "accessible.") +
-                Operation,
-            2);
-    Write("\nBackground file loaded.");
-    return 0;
-}
-
-void GifCompile::SettleOutputSize() {
-    if (job_.OutputWidth != -1 && job_.OutputHeight != -1) return;
-    // Only a look at the size: damage in the picture is told when its frames are made.
-    job_.LoadImage(workImage_.get(), job_.ImageList[0].Path, false);
-    TBitmap& first = workImage_->Picture().Bitmap();
-    if (job_.OutputWidth == -1) {
-        Write("\nNo output width specified. Using width from the first image in the list.");
-        job_.OutputWidth = first.Width();
-    }
-    if (job_.OutputHeight == -1) {
-        Write("\nNo output height specified. Using height from the first image in the list.");
-        job_.OutputHeight = first.Height();
-    }
 }
 
 void GifCompile::SetUp() {
