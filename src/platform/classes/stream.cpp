@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/classes/descriptor_io.h"
 #include "platform/classes/exception.h"
 
 namespace {
@@ -84,27 +85,13 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
-    int64_t done = 0;
-    auto* bytes = static_cast<uint8_t*>(Buffer);
-    while (done < Count) {
-        const ssize_t got = ::read(fd_, bytes + done, static_cast<size_t>(Count - done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
+    if (Count <= 0) return 0;
+    return static_cast<int64_t>(ReadFully(fd_, Buffer, static_cast<size_t>(Count)));
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
-    int64_t done = 0;
-    const auto* bytes = static_cast<const uint8_t*>(Buffer);
-    while (done < Count) {
-        const ssize_t put = ::write(fd_, bytes + done, static_cast<size_t>(Count - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += put;
-    }
-    return done;
+    if (Count <= 0) return 0;
+    return static_cast<int64_t>(WriteFully(fd_, Buffer, static_cast<size_t>(Count)));
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/classes/descriptor_io.h"
 #include "platform/classes/exception.h"
 #include "platform/classes/format.h"
 
@@ -82,17 +83,9 @@ void TReplacementFile::Discard() {
 
 bool TReplacementFile::WriteOut(const uint8_t* Data, size_t Size) {
     if (fd_ < 0) return false;
-    size_t done = 0;
-    while (done < Size) {
-        const ssize_t put = ::write(fd_, Data + done, Size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            failed_ = true;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    if (WriteFully(fd_, Data, Size) == Size) return true;
+    failed_ = true;
+    return false;
 }
 
 bool TReplacementFile::Flush() {
@@ -115,15 +108,7 @@ int64_t TReplacementFile::Write(const void* Buffer, int64_t Count) {
 
 int64_t TReplacementFile::Read(void* Buffer, int64_t Count) {
     if (!Flush() || Count <= 0) return 0;
-    int64_t done = 0;
-    auto* bytes = static_cast<uint8_t*>(Buffer);
-    while (done < Count) {
-        const ssize_t got = ::read(fd_, bytes + done, static_cast<size_t>(Count - done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
+    return static_cast<int64_t>(ReadFully(fd_, Buffer, static_cast<size_t>(Count)));
 }
 
 int64_t TReplacementFile::Seek(int64_t Offset, TSeekOrigin Origin) {
