@@ -188,6 +188,10 @@ int AviCompile::Run() {
     workImage_.reset();
 
     if (FileSize(job_.OutputFile) <= 0) {
+        // The compressor took no frame, so the file layer made no video. The output is the
+        // empty file this error speaks of, made here only where nothing else has been put
+        // in its place since.
+        CreateEmptyFile(job_.OutputFile);
         const std::string text =
             std::string("\n\nERROR: Output AVI file size is zero bytes. This error will occur if "
                         "an unsupported codec is used for AVI format 1.0. Please try a different "

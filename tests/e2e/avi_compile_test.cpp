@@ -313,15 +313,31 @@ TEST_F(AviCompile, MissingOrInvalidSound) {
     }
 }
 
-TEST_F(AviCompile, UnknownCodecEndsWithTheEmptyFileError) {
+// A codec that takes no frame (unknown, or refusing the frame size) leaves the empty file
+// the error speaks of, in place of an older output.
+TEST_F(AviCompile, CodecThatTakesNoFrameEndsWithTheEmptyFileError) {
+    const struct {
+        const char* what;
+        Args codec;
+    } cases[] = {
+        {"unknown FourCC", {"-hcd", "ABCD"}},
+        {"H.264 refuses an odd width", {"-hcd", "H264", "-w", "33", "-h", "24"}},
+    };
     MakePictures(2);
-    const ToolResult run = Run({"/p", "pics", "out.avi", "-hcd", "ABCD", "-hew"});
-    EXPECT_EQ(run.ExitCode, 21);
-    EXPECT_TRUE(log.ends_with(
-        "\n\nERROR: Output AVI file size is zero bytes. This error will occur if an unsupported "
-        "codec is used for AVI format 1.0. Please try a different codec. - "
-        "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n\n\nExit - Aborted"))
-        << log;
+    for (const auto& c : cases) {
+        WriteFile(out, "an older video");
+        Args args{"/p", "pics", "out.avi", "-hew"};
+        args.insert(args.end(), c.codec.begin(), c.codec.end());
+        const ToolResult run = Run(args);
+        EXPECT_EQ(run.ExitCode, 21) << c.what;
+        EXPECT_TRUE(log.ends_with(
+            "\n\nERROR: Output AVI file size is zero bytes. This error will occur if an "
+            "unsupported codec is used for AVI format 1.0. Please try a different codec. - "
+            "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n\n\nExit - Aborted"))
+            << c.what << "\n" << log;
+        ASSERT_TRUE(std::filesystem::exists(out)) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(out), 0u) << c.what;
+    }
 }
 
 TEST_F(AviCompile, WithoutATerminalTheCodecWindowIsCancelled) {

@@ -59,6 +59,13 @@ int64_t FileSize(const char* Path) {
     return info.st_size;
 }
 
+bool CreateEmptyFile(const char* Path) {
+    const int fd = ::open(Path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 std::string ProgramPath() {
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);

@@ -21,6 +21,8 @@ bool ForceDirectories(const char* Path);
 bool DeleteFile(const char* Path);
 // Size of the file at Path in bytes, or -1 when it cannot be read.
 int64_t FileSize(const char* Path);
+// Creates an empty file at Path unless something is there already; true when it made one.
+bool CreateEmptyFile(const char* Path);
 
 // Full path of the running program's own file.
 std::string ProgramPath();
