@@ -10,25 +10,13 @@
 #include <vector>
 
 #include "job/image_to_video_class.h"
+#include "median_time.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/picture.h"
 
 namespace {
 
 constexpr int Width = 1920, Height = 1080, Rounds = 15;
-
-double MedianMilliseconds(const std::function<void()>& Work) {
-    std::vector<double> times;
-    for (int i = 0; i < Rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        Work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // Something like a photograph for the encoder: smooth shading with fine texture.
 void PaintTestPicture(TBitmap& Bitmap) {
@@ -44,10 +32,6 @@ void PaintTestPicture(TBitmap& Bitmap) {
             p[2] = static_cast<uint8_t>(std::clamp(((x ^ y) & 255) / 2 + 64 + grain, 0, 255));
         }
     }
-}
-
-bool Run(const std::string& Command) {
-    return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 } // namespace
@@ -70,7 +54,7 @@ int main() {
     IMAGE_TO_VIDEO_CLASS job;
     job.ShowErrorWindows = false;
     TImage holder;
-    const double bmpTime = MedianMilliseconds([&] { job.LoadImage(&holder, bmp.c_str()); });
+    const double bmpTime = MedianMilliseconds(Rounds, [&] { job.LoadImage(&holder, bmp.c_str()); });
     std::printf("LoadImage  1920x1080 24-bit BMP : %8.2f ms\n", bmpTime);
 
     if (!Run("cjpeg -quality 90 -outfile '" + jpg + "' '" + bmp + "'") ||
@@ -80,11 +64,12 @@ int main() {
         fs::remove_all(folder);
         return 0;
     }
-    const double jpegTime = MedianMilliseconds([&] { job.LoadImage(&holder, jpg.c_str()); });
+    const double jpegTime =
+        MedianMilliseconds(Rounds, [&] { job.LoadImage(&holder, jpg.c_str()); });
     const double djpegTime =
-        MedianMilliseconds([&] { Run("djpeg -outfile /dev/null '" + jpg + "'"); });
+        MedianMilliseconds(Rounds, [&] { Run("djpeg -outfile /dev/null '" + jpg + "'"); });
     const double startTime =
-        MedianMilliseconds([&] { Run("djpeg -outfile /dev/null '" + tiny + "'"); });
+        MedianMilliseconds(Rounds, [&] { Run("djpeg -outfile /dev/null '" + tiny + "'"); });
     const double decodeTime = std::max(djpegTime - startTime, 0.001);
     std::printf("LoadImage  1920x1080 JPEG (q90)  : %8.2f ms\n", jpegTime);
     std::printf(

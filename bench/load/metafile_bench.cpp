@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "median_time.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
@@ -18,23 +19,6 @@
 namespace {
 
 constexpr int Width = 1920, Height = 1080, Rounds = 7;
-
-double MedianMilliseconds(int Count, const std::function<void()>& Work) {
-    std::vector<double> times;
-    for (int i = 0; i < Count; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        Work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool Run(const std::string& Command) {
-    return std::system((Command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 } // namespace
 

@@ -120,13 +120,7 @@ int AviCompile::Run() {
     if (const int result = steps_.ProtectExistingFile("\nOverwrite accepted."); result != 0)
         return result;
     if (const int result = steps_.LoadBackground(); result != 0) return result;
-    if (job_.ImageCount == 0)
-        return Report(
-            std::string(
-                "\n\nERROR: The image list contains zero file names. Either no image paths were "
-                "loaded, or they were purged from the list if the paths were not valid.") +
-                Operation,
-            4);
+    if (const int result = steps_.RefuseEmptyList(); result != 0) return result;
     // A division by zero gives an infinity, never a fault.
     std::feclearexcept(FE_ALL_EXCEPT);
     fedisableexcept(FE_ALL_EXCEPT);

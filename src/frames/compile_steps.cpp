@@ -33,6 +33,13 @@ int TCompileSteps::ProtectExistingFile(const char* ApprovedText) {
     return 0;
 }
 
+int TCompileSteps::RefuseEmptyList() {
+    if (job_.ImageCount != 0) return 0;
+    return Report("\n\nERROR: The image list contains zero file names. Either no image paths were "
+                  "loaded, or they were purged from the list if the paths were not valid.",
+                  4);
+}
+
 int TCompileSteps::LoadBackground() {
     if (!job_.IncludeBackgroundImage) return 0;
     Write(Format("\nLoading background file: %s...", job_.BackgroundFile));

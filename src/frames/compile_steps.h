@@ -23,6 +23,8 @@ class TCompileSteps {
     // Overwrite protection: 0 to go on, -1 when the user keeps the existing file (an
     // interrupted question keeps it too). ApprovedText is the compile's own line for Yes.
     int ProtectExistingFile(const char* ApprovedText);
+    // 4, said, when the list holds no picture; otherwise 0.
+    int RefuseEmptyList();
     // The background picture, when one is asked for: 0, 3 when its file does not exist,
     // 2 when it cannot be loaded.
     int LoadBackground();

@@ -27,11 +27,6 @@ std::unique_ptr<TBitmap> Frame(int width, int height, TPixelFormat format) {
     return bitmap;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    const std::string text = ReadFile(path);
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 AVICOMPRESSOPTIONS Codec(const char* code) {
     AVICOMPRESSOPTIONS options;
     options.fccHandler = MakeFourCC(code[0], code[1], code[2], code[3]);
@@ -128,7 +123,7 @@ TEST_F(AviWriter, FramesAndSoundReachTheFile) {
             for (int i = 0; i < 3; ++i)
                 ASSERT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_OK);
         }
-        const RiffChunk riff = ParseRiff(FileBytes(path));
+        const RiffChunk riff = ParseRiff(ReadFileBytes(path));
         const RiffChunk* hdrl = FindChunk(riff, {"hdrl"});
         ASSERT_EQ(hdrl->children.size(), 3u);
         const std::vector<uint8_t>& video = hdrl->children[1].children[1].data;
@@ -201,7 +196,7 @@ TEST_F(AviWriter, FinishingAFileWithoutRoomCountsTheFramesItHolds) {
                 continue;
             }
             EXPECT_EQ(released, AVIERR_OK);
-            const std::vector<uint8_t> file = FileBytes(path);
+            const std::vector<uint8_t> file = ReadFileBytes(path);
             EXPECT_LE(file.size(), limit);
             const RiffChunk riff = ParseRiff(file);
             EXPECT_EQ(Le32(FindChunk(riff, {"hdrl", "avih"})->data, 16), held);

@@ -45,11 +45,6 @@ Picture SavePicture(const std::string& path, int width, int height, int seed) {
     return picture;
 }
 
-Bytes FileBytes(const std::string& path) {
-    const std::string text = ReadFile(path);
-    return Bytes(text.begin(), text.end());
-}
-
 struct StreamHeader {
     std::string type, handler;
     uint32_t scale, rate, length;
@@ -57,7 +52,7 @@ struct StreamHeader {
 
 std::vector<StreamHeader> StreamHeaders(const std::string& path) {
     std::vector<StreamHeader> headers;
-    const RiffChunk riff = ParseRiff(FileBytes(path));
+    const RiffChunk riff = ParseRiff(ReadFileBytes(path));
     for (const RiffChunk& list : FindChunk(riff, {"hdrl"})->children) {
         if (list.kind != "strl") continue;
         const Bytes& h = list.children[0].data;
@@ -142,10 +137,11 @@ TEST_F(AviCompile, MetafilePicturesBecomeFrames) {
     for (const char* name : {"shapes.wmf", "shapes.emf", "text_bitmap.emf"})
         std::filesystem::copy_file(std::string(VNTRL_PICTURE_DATA) + "/metafile/" + name,
                                    temp / (std::string("pics/") + name));
-    const ToolResult run = Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-w",
-                                "320", "-h", "240", "-sem", "*.wmf,*.emf"});
+    const ToolResult run = Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-w", "320",
+                                "-h", "240", "-sem", "*.wmf,*.emf"});
     EXPECT_EQ(run.ExitCode, 0) << run.Out << log;
-    EXPECT_EQ(Probe(out, "width,height,nb_read_frames"), "width=320\nheight=240\nnb_read_frames=3\n");
+    EXPECT_EQ(Probe(out, "width,height,nb_read_frames"),
+              "width=320\nheight=240\nnb_read_frames=3\n");
     const std::string frames = DecodedFrames(out);
     ASSERT_EQ(frames.size(), 3u * 320 * 240 * 3);
     // The second frame (shapes.wmf, sorted after shapes.emf) at (60, 45): red.
@@ -198,7 +194,7 @@ TEST_F(AviCompile, PaletteFramesAndMotionJpeg) {
     const std::vector<Picture> pictures = MakePictures(2, 64, 48);
     ASSERT_EQ(Run({"/p", "pics", "out.avi", "-sf", "-hcd", "DIB", "-hew", "-pf", "8"}).ExitCode, 0)
         << log;
-    const RiffChunk riff = ParseRiff(FileBytes(out));
+    const RiffChunk riff = ParseRiff(ReadFileBytes(out));
     const Bytes& strf = FindChunk(riff, {"hdrl", "strl", "strf"})->data;
     ASSERT_EQ(strf.size(), 40u + 1024u) << "8-bit video carries its palette";
     std::string expected;
@@ -334,7 +330,8 @@ TEST_F(AviCompile, CodecThatTakesNoFrameEndsWithTheEmptyFileError) {
             "\n\nERROR: Output AVI file size is zero bytes. This error will occur if an "
             "unsupported codec is used for AVI format 1.0. Please try a different codec. - "
             "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n\n\nExit - Aborted"))
-            << c.what << "\n" << log;
+            << c.what << "\n"
+            << log;
         ASSERT_TRUE(std::filesystem::exists(out)) << c.what;
         EXPECT_EQ(std::filesystem::file_size(out), 0u) << c.what;
     }

@@ -52,11 +52,6 @@ Bytes SavePicture(const std::string& path, int width, int height, int seed) {
     return rgb;
 }
 
-Bytes FileBytes(const std::string& path) {
-    const std::string text = ReadFile(path);
-    return Bytes(text.begin(), text.end());
-}
-
 // Rows of an interlaced frame in the order they are stored.
 std::vector<int> StoredRowOrder(int height, bool interlaced) {
     std::vector<int> rows;
@@ -124,7 +119,7 @@ class GifCompile : public testing::Test {
         return run;
     }
     WalkedGIF Walk(const std::string& name = "out.gif") {
-        WalkedGIF gif = WalkGIF(FileBytes(temp / name));
+        WalkedGIF gif = WalkGIF(ReadFileBytes(temp / name));
         EXPECT_EQ(gif.Error, "") << name;
         return gif;
     }
@@ -222,7 +217,7 @@ TEST_F(GifCompile, TheFileHoldsWhatTheToolMeantForEveryReader) {
             << info;
         for (int n = 0; n < 3; ++n) {
             EXPECT_NE(info.find("duration " + std::to_string(n) + " 40\n"), std::string::npos);
-            EXPECT_EQ(FileBytes(temp / ("pillow/rgb" + std::to_string(n) + ".bin")),
+            EXPECT_EQ(ReadFileBytes(temp / ("pillow/rgb" + std::to_string(n) + ".bin")),
                       pictures[static_cast<size_t>(n)])
                 << "Pillow, frame " << n;
         }

@@ -18,18 +18,6 @@ std::string TestDataDir() {
     return VNTRL_TEST_DATA_DIR;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string& Path, const std::vector<uint8_t>& Data) {
-    std::ofstream out(Path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Data.data()),
-              static_cast<std::streamsize>(Data.size()));
-}
-
 std::vector<std::string> FilesIn(const std::string& Folder) {
     std::vector<std::string> files;
     if (!fs::is_directory(Folder)) return files;

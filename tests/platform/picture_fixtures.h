@@ -7,13 +7,12 @@
 
 #include "platform/imaging/dib_image.h"
 #include "platform/imaging/pixel_rows.h"
+#include "support/temp_folder.h"
 
 // Where the outside corpora and our own small pictures live.
 std::string CorpusDir();
 std::string TestDataDir();
 
-std::vector<uint8_t> ReadFileBytes(const std::string& Path);
-void WriteFileBytes(const std::string& Path, const std::vector<uint8_t>& Data);
 // Regular files of Folder, sorted by name; empty when the folder is missing.
 std::vector<std::string> FilesIn(const std::string& Folder);
 

@@ -32,6 +32,15 @@ std::string ReadFile(const std::string& Path) {
     return text.str();
 }
 
+void WriteFileBytes(const std::string& Path, const std::vector<uint8_t>& Data) {
+    WriteFile(Path, std::string(Data.begin(), Data.end()));
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& Path) {
+    const std::string text = ReadFile(Path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 bool PathExists(const std::string& Path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Path, ignored));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // A fresh folder under /tmp, removed with everything in it when the object goes.
 class TempFolder {
@@ -21,4 +23,7 @@ class TempFolder {
 // Writes Content to Path, creating missing parent folders.
 void WriteFile(const std::string& Path, const std::string& Content);
 std::string ReadFile(const std::string& Path);
+// The same for bytes.
+void WriteFileBytes(const std::string& Path, const std::vector<uint8_t>& Data);
+std::vector<uint8_t> ReadFileBytes(const std::string& Path);
 bool PathExists(const std::string& Path);

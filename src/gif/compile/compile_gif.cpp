@@ -98,13 +98,7 @@ int GifCompile::Run() {
     if (const int result = steps_.ProtectExistingFile("\nOverwrite approved."); result != 0)
         return result;
     if (const int result = steps_.LoadBackground(); result != 0) return result;
-    if (job_.ImageCount == 0)
-        return Report(
-            std::string(
-                "\n\nERROR: The image list contains zero file names. Either no image paths were "
-                "loaded, or they were purged from the list if the paths were not valid.") +
-                Operation,
-            4);
+    if (const int result = steps_.RefuseEmptyList(); result != 0) return result;
     Write("\nSetting up GIF animation...");
     totalFrames_ = TruncToInt(static_cast<long double>(job_.ImageCount) * job_.RepeatCount);
     // A first picture that cannot be read gives no size to use, and a size a GIF cannot
