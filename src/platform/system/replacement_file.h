@@ -39,7 +39,6 @@ class TReplacementFile : public TStream {
     // removed then.
     void Commit();
 
-    const std::string& TargetName() const { return target_; }
     const std::string& TemporaryName() const { return temporary_; }
     bool Committed() const { return committed_; }
 

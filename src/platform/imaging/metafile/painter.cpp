@@ -167,17 +167,6 @@ cairo_status_t TPainter::Status() const {
     return cairo_status(s_->Cr);
 }
 
-void TPainter::SurfaceBounds(int& X0, int& Y0, int& X1, int& Y1) const {
-    if (s_->SurfaceWidth > 0) {
-        X0 = Y0 = 0;
-        X1 = s_->SurfaceWidth;
-        Y1 = s_->SurfaceHeight;
-    } else {
-        X0 = Y0 = -Everywhere;
-        X1 = Y1 = Everywhere;
-    }
-}
-
 cairo_fill_rule_t TPainter::FillRule() const {
     return dc_.PolyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
 }

@@ -190,6 +190,11 @@ class TPainter {
     TPath RegionPath(const TRegion& Region, bool Logical);
     TPointD PathPoint(TPointD Logical);
     void Draw(const TPath& Path, bool Fill, bool Stroke, bool Closed);
+    // The ...To records: a line from the current position, or, inside an open figure of a
+    // path bracket, more of that figure. Begin gives the path to extend, End strokes it or
+    // adds it to the bracket.
+    TPath BeginFromPosition();
+    void EndFromPosition(const TPath& Path);
     void FillWith(const TPath& Path, const TBrush& Brush, cairo_fill_rule_t Rule);
     void StrokeWith(const TPath& Path, const TPen& Pen);
     void SetBrushSource(cairo_t* Cr, const TBrush& Brush);
@@ -199,6 +204,4 @@ class TPainter {
                    bool Connect);
     void AppendEllipse(TPath& Path, TRectD Box);
     cairo_fill_rule_t FillRule() const;
-    // Bounds of the surface (the playback's band) in output pixels.
-    void SurfaceBounds(int& X0, int& Y0, int& X1, int& Y1) const;
 };

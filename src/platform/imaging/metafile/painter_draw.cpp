@@ -358,17 +358,25 @@ void TPainter::Polyline(const TPointD* Points, size_t Count) {
     Draw(path, false, true, false);
 }
 
-void TPainter::PolylineTo(const TPointD* Points, size_t Count) {
-    if (Count == 0) return;
+TPath TPainter::BeginFromPosition() {
     TPath path;
     if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+    return path;
+}
+
+void TPainter::EndFromPosition(const TPath& Path) {
+    if (s_->InPath && s_->FigureOpen)
+        s_->Bracket.Append(Path);
+    else
+        Draw(Path, false, true, false);
+}
+
+void TPainter::PolylineTo(const TPointD* Points, size_t Count) {
+    if (Count == 0) return;
+    TPath path = BeginFromPosition();
     for (size_t i = 0; i < Count; ++i)
         path.LineTo(PathPoint(Points[i]));
-    if (s_->InPath && s_->FigureOpen) {
-        s_->Bracket.Append(path);
-    } else {
-        Draw(path, false, true, false);
-    }
+    EndFromPosition(path);
     dc_.Position = Points[Count - 1];
 }
 
@@ -383,16 +391,11 @@ void TPainter::PolyBezier(const TPointD* Points, size_t Count) {
 
 void TPainter::PolyBezierTo(const TPointD* Points, size_t Count) {
     if (Count < 3) return;
-    TPath path;
-    if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+    TPath path = BeginFromPosition();
     size_t i = 0;
     for (; i + 2 < Count; i += 3)
         path.CurveTo(PathPoint(Points[i]), PathPoint(Points[i + 1]), PathPoint(Points[i + 2]));
-    if (s_->InPath && s_->FigureOpen) {
-        s_->Bracket.Append(path);
-    } else {
-        Draw(path, false, true, false);
-    }
+    EndFromPosition(path);
     dc_.Position = Points[i - 1];
 }
 
@@ -562,17 +565,14 @@ void TPainter::Arc(TRectD Box, TPointD Start, TPointD End, TArcKind Kind) {
     }
     if (std::fabs(a1 - a0) < 1e-12) sweep = decreasing ? -2 * Pi : 2 * Pi;
 
-    TPath path;
     if (Kind == ArcTo) {
-        if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+        TPath path = BeginFromPosition();
         AppendArc(path, center, rx, ry, a0, sweep, true);
-        if (s_->InPath && s_->FigureOpen)
-            s_->Bracket.Append(path);
-        else
-            Draw(path, false, true, false);
+        EndFromPosition(path);
         dc_.Position = {center.X + rx * std::cos(a0 + sweep), center.Y + ry * std::sin(a0 + sweep)};
         return;
     }
+    TPath path;
     if (Kind == Pie) path.MoveTo(PathPoint(center));
     AppendArc(path, center, rx, ry, a0, sweep, Kind == Pie);
     if (Kind == ArcOnly) {
@@ -587,13 +587,9 @@ void TPainter::AngleArc(TPointD Center, double Radius, double StartDegrees, doub
     if (!std::isfinite(StartDegrees) || !std::isfinite(SweepDegrees) || Radius <= 0) return;
     const double sweep = std::clamp(SweepDegrees, -3600.0, 3600.0) * Pi / 180;
     const double start = -std::fmod(StartDegrees, 360.0) * Pi / 180;
-    TPath path;
-    if (!s_->InPath || !s_->FigureOpen) path.MoveTo(PathPoint(dc_.Position));
+    TPath path = BeginFromPosition();
     AppendArc(path, Center, Radius, Radius, start, -sweep, true);
-    if (s_->InPath && s_->FigureOpen)
-        s_->Bracket.Append(path);
-    else
-        Draw(path, false, true, false);
+    EndFromPosition(path);
     dc_.Position = {Center.X + Radius * std::cos(start - sweep),
                     Center.Y + Radius * std::sin(start - sweep)};
 }
