@@ -189,9 +189,7 @@ TEST_F(AviWriter, FinishingAFileWithoutRoomCountsTheFramesItHolds) {
             }
             if (!keep) {
                 EXPECT_FALSE(PathExists(path));
-                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()),
-                                        std::filesystem::directory_iterator()),
-                          0)
+                EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{})
                     << "no temporary file is left";
                 continue;
             }

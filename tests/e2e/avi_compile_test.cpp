@@ -471,10 +471,10 @@ TEST_F(AviCompile, AFileSystemWithoutRoomKeepsTheFramesThatFit) {
         if (c.sound) args.insert(args.end(), {"-ia", "sound.wav"});
         const ToolResult run = RunTool(args, temp.Path(), 60, 0, c.limit);
         log = ReadFile(temp / "run.log");
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
-            if (entry.path().filename().string().find("out.avi") != std::string::npos)
-                left.push_back(entry.path().filename().string());
+        std::vector<std::string> left = NamesIn(temp.Path());
+        std::erase_if(left, [](const std::string& name) {
+            return name.find("out.avi") == std::string::npos;
+        });
         if (c.kept < 0) {
             EXPECT_EQ(run.ExitCode, 21) << run.Out << run.Err;
             EXPECT_TRUE(log.ends_with("\n\nERROR: Unable to complete the AVI file. Please make "

@@ -125,12 +125,9 @@ class GifCompile : public testing::Test {
     }
     // The names in the folder besides the pictures and the log: no temporary file stays.
     std::vector<std::string> Leftovers() {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(temp.Path())) {
-            const std::string name = entry.path().filename().string();
-            if (name != "pics" && name != "run.log") names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
+        std::vector<std::string> names = NamesIn(temp.Path());
+        std::erase_if(names,
+                      [](const std::string& name) { return name == "pics" || name == "run.log"; });
         return names;
     }
 

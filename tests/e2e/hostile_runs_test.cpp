@@ -63,12 +63,9 @@ class HostileRun : public testing::Test {
     }
     // The names in the run's folder, besides the pictures' folder and the log.
     Names Left() const {
-        Names names;
-        for (const auto& entry : fs::directory_iterator(temp.Path())) {
-            const std::string name = entry.path().filename().string();
-            if (name != "in" && name != "run.log") names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
+        Names names = NamesIn(temp.Path());
+        std::erase_if(names,
+                      [](const std::string& name) { return name == "in" || name == "run.log"; });
         return names;
     }
     // Video frames an independent reader finds in File, or "unreadable".

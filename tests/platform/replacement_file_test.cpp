@@ -1,48 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "platform/classes/exception.h"
 #include "platform/system/replacement_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Lets this process write at most Bytes to any file while it lives; a write past that
-// fails with EFBIG instead of ending the process.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t Bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = Bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-  private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
 
 } // namespace
 
@@ -63,7 +33,7 @@ TEST(ReplacementFile, CommitPutsTheWholeFileInPlaceOfTheOld) {
         EXPECT_TRUE(file.Committed());
     }
     EXPECT_EQ(ReadFile(target), "head" + big + "tail");
-    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"out.gif"});
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"out.gif"});
 }
 
 TEST(ReplacementFile, WithoutCommitNothingIsLeftAndTheOldFileStays) {
@@ -74,9 +44,9 @@ TEST(ReplacementFile, WithoutCommitNothingIsLeftAndTheOldFileStays) {
         kept.WriteBuffer("new", 3);
         TReplacementFile absent(temp / "absent.gif");
         absent.WriteBuffer("new", 3);
-        EXPECT_EQ(Names(temp.Path()).size(), 3u) << "two temporary files beside the old one";
+        EXPECT_EQ(NamesIn(temp.Path()).size(), 3u) << "two temporary files beside the old one";
     }
-    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"kept.gif"});
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"kept.gif"});
     EXPECT_EQ(ReadFile(temp / "kept.gif"), "old content");
 }
 
@@ -117,7 +87,7 @@ TEST(ReplacementFile, FailuresNameTheTargetAndLeaveNothingBehind) {
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Message, "Cannot create file " + temp / "taken");
     }
-    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"taken"});
 }
 
 TEST(ReplacementFile, AFileTheDiskCannotTakeIsRefusedAtCommit) {
@@ -142,7 +112,7 @@ TEST(ReplacementFile, AFileTheDiskCannotTakeIsRefusedAtCommit) {
         file.WriteBuffer(big.data(), 1000);
         EXPECT_THROW(file.Commit(), EWriteError);
     }
-    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"out.gif"});
+    EXPECT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"out.gif"});
     EXPECT_EQ(ReadFile(temp / "out.gif"), "old content");
 }
 

@@ -1,5 +1,6 @@
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,4 +45,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& Path) {
 bool PathExists(const std::string& Path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(Path, ignored));
+}
+
+std::vector<std::string> NamesIn(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -27,3 +27,5 @@ std::string ReadFile(const std::string& Path);
 void WriteFileBytes(const std::string& Path, const std::vector<uint8_t>& Data);
 std::vector<uint8_t> ReadFileBytes(const std::string& Path);
 bool PathExists(const std::string& Path);
+// Every name in Folder, hidden ones included, sorted.
+std::vector<std::string> NamesIn(const std::string& Folder);

@@ -24,13 +24,7 @@ using Names = std::vector<std::string>;
 class AviFile : public testing::Test {
   protected:
     // Every name in the folder of the file, hidden ones included.
-    Names FolderNames() const {
-        Names names;
-        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    Names FolderNames() const { return NamesIn(temp.Path()); }
 
     TempFolder temp;
     std::string path = temp / "out.avi";

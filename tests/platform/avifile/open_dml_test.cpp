@@ -337,10 +337,7 @@ void OpenDml::RefuseAtSeveralPlaces(FOURCC code) {
                 << "nothing is taken after a refusal: " << results;
         }
 
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
-            names.push_back(entry.path().filename().string());
-        ASSERT_EQ(names, std::vector<std::string>{"out.avi"});
+        ASSERT_EQ(NamesIn(temp.Path()), std::vector<std::string>{"out.avi"});
         const Bytes file = ReadBytes(path);
         if (stop >= whole.size()) {
             EXPECT_EQ(results, std::string(42, 'o'));
