@@ -93,27 +93,16 @@ void ImportIndexed8(TGIFSubImage& Frame, TDIBReader& Reader) {
     }
 }
 
-void ImportIndexed4(TGIFSubImage& Frame, TDIBReader& Reader) {
+// Pixels of 1 or 4 bits, the leftmost in the high bits of each byte.
+void ImportPacked(TGIFSubImage& Frame, TDIBReader& Reader, int Bits) {
     Frame.LocalColorMap->ImportPalette(PaletteOf(*Frame.CachedBitmap));
-    const int width = Frame.Width();
+    const int width = Frame.Width(), perByte = 8 / Bits, mask = (1 << Bits) - 1;
     for (int y = 0; y < Frame.Height(); ++y) {
         RowProgress(Frame, y);
         const uint8_t* source = Reader.RowAt(y);
         uint8_t* target = FrameRow(Frame, y);
         for (int x = 0; x < width; ++x)
-            target[x] = x % 2 == 0 ? source[x / 2] >> 4 : source[x / 2] & 0x0F;
-    }
-}
-
-void ImportIndexed1(TGIFSubImage& Frame, TDIBReader& Reader) {
-    Frame.LocalColorMap->ImportPalette(PaletteOf(*Frame.CachedBitmap));
-    const int width = Frame.Width();
-    for (int y = 0; y < Frame.Height(); ++y) {
-        RowProgress(Frame, y);
-        const uint8_t* source = Reader.RowAt(y);
-        uint8_t* target = FrameRow(Frame, y);
-        for (int x = 0; x < width; ++x)
-            target[x] = (source[x / 8] >> (7 - x % 8)) & 1;
+            target[x] = (source[x / perByte] >> (8 - Bits - x % perByte * Bits)) & mask;
     }
 }
 
@@ -218,10 +207,10 @@ void ImportBitmap(TGIFSubImage& Frame, const TBitmap& Source) {
         TDIBReader reader(*Frame.CachedBitmap, format);
         switch (format) {
         case pf1bit:
-            ImportIndexed1(Frame, reader);
+            ImportPacked(Frame, reader, 1);
             break;
         case pf4bit:
-            ImportIndexed4(Frame, reader);
+            ImportPacked(Frame, reader, 4);
             break;
         case pf8bit:
             ImportIndexed8(Frame, reader);
