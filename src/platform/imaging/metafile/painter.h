@@ -203,5 +203,7 @@ class TPainter {
     void AppendArc(TPath& Path, TPointD Center, double Rx, double Ry, double Start, double Sweep,
                    bool Connect);
     void AppendEllipse(TPath& Path, TRectD Box);
+    // Count (at least 1) points joined by lines, closed when Close.
+    void AppendFigure(TPath& Path, const TPointD* Points, size_t Count, bool Close);
     cairo_fill_rule_t FillRule() const;
 };

@@ -349,12 +349,17 @@ void TPainter::LineTo(TPointD P) {
     PolylineTo(&P, 1);
 }
 
+void TPainter::AppendFigure(TPath& Path, const TPointD* Points, size_t Count, bool Close) {
+    Path.MoveTo(PathPoint(Points[0]));
+    for (size_t i = 1; i < Count; ++i)
+        Path.LineTo(PathPoint(Points[i]));
+    if (Close) Path.Close();
+}
+
 void TPainter::Polyline(const TPointD* Points, size_t Count) {
     if (Count < 2) return;
     TPath path;
-    path.MoveTo(PathPoint(Points[0]));
-    for (size_t i = 1; i < Count; ++i)
-        path.LineTo(PathPoint(Points[i]));
+    AppendFigure(path, Points, Count, false);
     Draw(path, false, true, false);
 }
 
@@ -402,10 +407,7 @@ void TPainter::PolyBezierTo(const TPointD* Points, size_t Count) {
 void TPainter::Polygon(const TPointD* Points, size_t Count) {
     if (Count < 2) return;
     TPath path;
-    path.MoveTo(PathPoint(Points[0]));
-    for (size_t i = 1; i < Count; ++i)
-        path.LineTo(PathPoint(Points[i]));
-    path.Close();
+    AppendFigure(path, Points, Count, true);
     Draw(path, true, true, true);
 }
 
@@ -414,12 +416,7 @@ void TPainter::PolyPolygon(const TPointD* Points, const uint32_t* Counts, size_t
     size_t at = 0;
     for (size_t k = 0; k < Polygons; ++k) {
         const size_t count = Counts[k];
-        if (count >= 2) {
-            path.MoveTo(PathPoint(Points[at]));
-            for (size_t i = 1; i < count; ++i)
-                path.LineTo(PathPoint(Points[at + i]));
-            path.Close();
-        }
+        if (count >= 2) AppendFigure(path, Points + at, count, true);
         at += count;
     }
     Draw(path, true, true, true);
@@ -430,11 +427,7 @@ void TPainter::PolyPolyline(const TPointD* Points, const uint32_t* Counts, size_
     size_t at = 0;
     for (size_t k = 0; k < Lines; ++k) {
         const size_t count = Counts[k];
-        if (count >= 2) {
-            path.MoveTo(PathPoint(Points[at]));
-            for (size_t i = 1; i < count; ++i)
-                path.LineTo(PathPoint(Points[at + i]));
-        }
+        if (count >= 2) AppendFigure(path, Points + at, count, false);
         at += count;
     }
     Draw(path, false, true, false);
