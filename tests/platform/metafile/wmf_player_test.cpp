@@ -25,6 +25,26 @@ TWmfBuilder Filled(uint32_t Color) {
     return b;
 }
 
+// A font record's body: weight 400, no escapement, style or character set.
+TBytes Font(int Height, int Width = 0, int PitchAndFamily = 0,
+            const std::string& Face = "DejaVu Sans") {
+    return TBytes()
+        .I16(Height)
+        .I16(Width)
+        .I16(0)
+        .I16(0)
+        .I16(400)
+        .U8(0)
+        .U8(0)
+        .U8(0)
+        .U8(0)
+        .U8(0)
+        .U8(0)
+        .U8(0)
+        .U8(static_cast<uint32_t>(PitchAndFamily))
+        .Text(Face, 32);
+}
+
 } // namespace
 
 TEST(WmfShapes, RectangleFillsWithTheBrushAndOutlinesWithThePen) {
@@ -265,21 +285,7 @@ TEST(WmfText, TextOutDrawsAtTheReferencePointInTheTextColour) {
         TWmfBuilder b;
         b.Window(0, 0, 100, 100).Add(0x0209, TBytes().U32(Blue)).Add(0x0102, {BkMode});
         b.Add(0x0201, TBytes().U32(Green)).Add(0x012E, {Align});
-        b.Add(0x02FB, TBytes()
-                          .I16(-20)
-                          .I16(0)
-                          .I16(0)
-                          .I16(0)
-                          .I16(400)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .Text("DejaVu Sans", 32));
+        b.Add(0x02FB, Font(-20));
         b.Select(0).Add(0x0521, TBytes().I16(4).Text("HHHH").I16(40).I16(50));
         return Play(b);
     };
@@ -411,21 +417,7 @@ TEST(WmfText, MissingFontsAreDrawnInDejaVuOfTheirFamily) {
     auto text = [](const std::string& Face, int PitchAndFamily) {
         TWmfBuilder b;
         b.Window(0, 0, 100, 100).Add(0x0102, {1});
-        b.Add(0x02FB, TBytes()
-                          .I16(-24)
-                          .I16(0)
-                          .I16(0)
-                          .I16(0)
-                          .I16(400)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(0)
-                          .U8(PitchAndFamily)
-                          .Text(Face, 32));
+        b.Add(0x02FB, Font(-24, 0, PitchAndFamily, Face));
         b.Select(0).Add(0x0521, TBytes().I16(5).Text("Rag 1").U8(0).I16(20).I16(5));
         return Play(b).RGB;
     };
@@ -439,32 +431,15 @@ TEST(WmfText, MissingFontsAreDrawnInDejaVuOfTheirFamily) {
 TEST(WmfText, TextTooLargeToDrawIsLeftOutAndItsFaceStillDraws) {
     // Letters 60,000 pixels high, then the same face at 20 pixels: the first are left
     // out (font engines refuse such sizes, and a refused size would spoil the face).
-    auto font = [](int Height, int Width) {
-        return TBytes()
-            .I16(Height)
-            .I16(Width)
-            .I16(0)
-            .I16(0)
-            .I16(400)
-            .U8(0)
-            .U8(0)
-            .U8(0)
-            .U8(0)
-            .U8(0)
-            .U8(0)
-            .U8(0)
-            .U8(0)
-            .Text("DejaVu Sans", 32);
-    };
     TWmfBuilder b;
     b.Window(0, 0, 100, 100).Add(0x0209, TBytes().U32(Blue)).Add(0x0102, {1});
-    b.Add(0x02FB, font(-30000, 0))
+    b.Add(0x02FB, Font(-30000, 0))
         .Select(0)
         .Add(0x0521, TBytes().I16(1).Text("H").U8(0).I16(0).I16(0));
-    b.Add(0x02FB, font(-2000, 30000))
+    b.Add(0x02FB, Font(-2000, 30000))
         .Select(1)
         .Add(0x0521, TBytes().I16(1).Text("H").U8(0).I16(0).I16(0));
-    b.Add(0x02FB, font(-20, 0)).Select(2).Add(0x0521, TBytes().I16(4).Text("HHHH").I16(40).I16(10));
+    b.Add(0x02FB, Font(-20, 0)).Select(2).Add(0x0521, TBytes().I16(4).Text("HHHH").I16(40).I16(10));
     const TRGBPicture picture = Play(b);
     EXPECT_GT(CountColor(picture, BluePixel, 0, 40, 100, 60), 20);
     EXPECT_EQ(CountColor(picture, BluePixel, 0, 0, 100, 39), 0);
