@@ -124,6 +124,18 @@ TBytes StretchBlt(int X, int Y, int Width, int Height, uint32_t RopOrBlend,
     return p;
 }
 
+// An extended pen record's body: object 1, no bitmap, the brush style and hatch given,
+// and the user dash lengths given.
+TBytes ExtPen(uint32_t Style, uint32_t Width, uint32_t BrushStyle, uint32_t Color,
+              uint32_t Hatch = 0, const std::vector<uint32_t>& Dashes = {}) {
+    TBytes pen;
+    pen.U32(1).U32(0).U32(0).U32(0).U32(0).U32(Style).U32(Width).U32(BrushStyle).U32(Color);
+    pen.U32(Hatch).U32(static_cast<uint32_t>(Dashes.size()));
+    for (uint32_t dash : Dashes)
+        pen.U32(dash);
+    return pen;
+}
+
 } // namespace
 
 TEST(EmfShapes, SixteenAndThirtyTwoBitPointsDrawTheSame) {
@@ -368,18 +380,7 @@ TEST(EmfPens, GeometricPensKeepTheirCapsAndDashes) {
     for (const uint32_t cap : {0x200u, 0x100u}) {
         SCOPED_TRACE(cap);
         TEmfBuilder b(100, 100);
-        b.Add(EMR_EXTCREATEPEN, TBytes()
-                                    .U32(1)
-                                    .U32(0)
-                                    .U32(0)
-                                    .U32(0)
-                                    .U32(0)
-                                    .U32(0x10000 | cap)
-                                    .U32(20)
-                                    .U32(0)
-                                    .U32(Blue)
-                                    .U32(0)
-                                    .U32(0));
+        b.Add(EMR_EXTCREATEPEN, ExtPen(0x10000 | cap, 20, 0, Blue));
         b.Select(1).Add(EMR_POLYLINE16,
                         TBytes().Raw(Bounds().Data()).U32(2).I16(30).I16(50).I16(70).I16(50));
         const TRGBPicture picture = Play(b);
@@ -388,20 +389,7 @@ TEST(EmfPens, GeometricPensKeepTheirCapsAndDashes) {
     }
     // A user style of 10 on, 10 off for a geometric pen 2 wide: lengths in logical units.
     TEmfBuilder dashed(100, 100);
-    dashed.Add(EMR_EXTCREATEPEN, TBytes()
-                                     .U32(1)
-                                     .U32(0)
-                                     .U32(0)
-                                     .U32(0)
-                                     .U32(0)
-                                     .U32(0x10207)
-                                     .U32(2)
-                                     .U32(0)
-                                     .U32(Blue)
-                                     .U32(0)
-                                     .U32(2)
-                                     .U32(10)
-                                     .U32(10));
+    dashed.Add(EMR_EXTCREATEPEN, ExtPen(0x10207, 2, 0, Blue, 0, {10, 10}));
     dashed.Select(1).Add(EMR_POLYLINE16,
                          TBytes().Raw(Bounds().Data()).U32(2).I16(0).I16(50).I16(100).I16(50));
     const TRGBPicture picture = Play(dashed);
@@ -711,18 +699,7 @@ TEST(EmfPens, HatchedGeometricPensPaintTheirStrokeWithTheHatch) {
     // A pen 40 wide with vertical hatch lines, over a transparent background.
     TEmfBuilder b(100, 100);
     b.Add(EMR_SETBKMODE, {1});
-    b.Add(EMR_EXTCREATEPEN, TBytes()
-                                .U32(1)
-                                .U32(0)
-                                .U32(0)
-                                .U32(0)
-                                .U32(0)
-                                .U32(0x10200)
-                                .U32(40)
-                                .U32(2)
-                                .U32(Blue)
-                                .U32(1)
-                                .U32(0));
+    b.Add(EMR_EXTCREATEPEN, ExtPen(0x10200, 40, 2, Blue, 1));
     b.Select(1).Add(EMR_POLYLINE16,
                     TBytes().Raw(Bounds().Data()).U32(2).I16(0).I16(50).I16(100).I16(50));
     const TRGBPicture picture = Play(b);
@@ -772,18 +749,7 @@ TEST(EmfPens, PensFarWiderThanThePictureCoverIt) {
     // A round-ended pen two billion units wide across the picture: it covers all of it
     // (drawn no wider than needed, its ends would otherwise take cairo minutes).
     TEmfBuilder b(100, 100);
-    b.Add(EMR_EXTCREATEPEN, TBytes()
-                                .U32(1)
-                                .U32(0)
-                                .U32(0)
-                                .U32(0)
-                                .U32(0)
-                                .U32(0x10000)
-                                .U32(2000000000)
-                                .U32(0)
-                                .U32(Blue)
-                                .U32(0)
-                                .U32(0));
+    b.Add(EMR_EXTCREATEPEN, ExtPen(0x10000, 2000000000, 0, Blue));
     b.Select(1).Add(
         EMR_POLYLINE16,
         TBytes().Raw(Bounds().Data()).U32(3).I16(10).I16(10).I16(90).I16(50).I16(10).I16(90));
