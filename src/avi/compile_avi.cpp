@@ -56,10 +56,6 @@ const char* PixelFormatLine(TPixelFormat format) {
     }
 }
 
-const char* ResizeMethodName(int method) {
-    return method == 3 ? ", Bilinear" : method == 2 ? ", Smooth" : ", Standard";
-}
-
 class AviCompile {
   public:
     explicit AviCompile(IMAGE_TO_VIDEO_CLASS& job) : job_(job), steps_(job, "AVI", Operation) {}
@@ -67,18 +63,9 @@ class AviCompile {
 
   private:
     void Write(const std::string& text) { job_.WriteOutput(text.c_str()); }
-    int Report(const std::string& text, int result) {
-        job_.ReportError(text.c_str(), TReportOrder::WindowThenText);
-        return result;
-    }
     void ConsoleLine(const std::string& text) {
         ConsoleWrite(text);
         ConsoleWrite("\r");
-    }
-    bool Aborted() {
-        if (!job_.AbortFileExists()) return false;
-        Write("\n\nAborted per user request.");
-        return true;
     }
     void ProgressLine() {
         ConsoleLine(Format("%d%% - Compiled %d of %d", Percent(framesWritten_, totalFrames_),
@@ -126,28 +113,26 @@ int AviCompile::Run() {
     fedisableexcept(FE_ALL_EXCEPT);
     const long double frameCount = static_cast<long double>(job_.ImageCount) * job_.RepeatCount;
     if (!(frameCount < MostFrames + 1.0L))
-        return Report(Format("\n\nERROR: A repeat value of %f gives %.0Lf frames for %d pictures, "
-                             "more than the %d an AVI file can count. Please use a smaller "
-                             "repeat value or display time.",
-                             job_.RepeatCount, frameCount, job_.ImageCount, MostFrames) +
-                          Operation,
-                      FileNotWritten);
+        return steps_.Report(
+            Format("\n\nERROR: A repeat value of %f gives %.0Lf frames for %d pictures, "
+                   "more than the %d an AVI file can count. Please use a smaller "
+                   "repeat value or display time.",
+                   job_.RepeatCount, frameCount, job_.ImageCount, MostFrames),
+            FileNotWritten);
     totalFrames_ = static_cast<int>(frameCount);
     // A first picture that cannot be read gives no size to use: the run ends here, with the
     // load error said once and no file made.
     if (!steps_.SettleOutputSize(workImage_.get())) return 6;
     if (!steps_.CheckFrameSize(MostFrameSide)) return FileNotWritten;
     WriteSettings();
-    if (Aborted()) return -1;
+    if (steps_.Aborted()) return -1;
     steps_.DeleteExistingFile();
     Write(Format("\nCreating AVI file: %s...\n", job_.OutputFile));
     writer_.reset(OpenWriter(job_.OutputFile, AviTimeScale, job_.FramesPerSecond));
     if (!writer_)
-        return Report(
-            std::string(
-                "\n\nERROR: Unable to create AVI file. Please make sure the disk is writable and "
-                "that the file is not already in use.") +
-                Operation,
+        return steps_.Report(
+            "\n\nERROR: Unable to create AVI file. Please make sure the disk is writable and "
+            "that the file is not already in use.",
             5);
     const int written = WriteAllFrames();
     // Whatever stopped the loop, the frames so far are completed into a file, unless the
@@ -167,11 +152,11 @@ int AviCompile::Run() {
             ReportFileNotWritten();
             return FileNotWritten;
         }
-        return Report(std::string("\n\nERROR: No frames were written to the AVI file. Please "
-                                  "make sure the repeat value (-rt, or -ds with -fps) gives the "
-                                  "pictures at least one frame.") +
-                          Operation,
-                      10);
+        return steps_.Report(
+            "\n\nERROR: No frames were written to the AVI file. Please make sure the "
+            "repeat value (-rt, or -ds with -fps) gives the pictures at least one "
+            "frame.",
+            10);
     }
     if (ReleaseWriter(writer_.release()) == AVIERR_FILEWRITE) {
         ReportFileNotWritten();
@@ -214,7 +199,7 @@ int AviCompile::WriteAllFrames() {
         const char* path = job_.ImageList[i].Path;
         if (i % 5 == 1 || i == job_.ImageCount - 1) {
             ProgressLine();
-            if (Aborted()) return -1;
+            if (steps_.Aborted()) return -1;
         }
         // Once the file takes no more frames, the pictures left are gone through without
         // being read, so that their frames are counted and the run can still be stopped.
@@ -247,10 +232,10 @@ int AviCompile::MakeFrame(TPictureReadAhead& pictures, int i) {
 }
 
 void AviCompile::ReportFileNotWritten() {
-    Report(std::string("\n\nERROR: Unable to complete the AVI file. Please make sure the disk is "
-                       "not full and is accessible.") +
-               Operation,
-           5);
+    steps_.Report(
+        "\n\nERROR: Unable to complete the AVI file. Please make sure the disk is not full "
+        "and is accessible.",
+        5);
 }
 
 void AviCompile::WriteSettings() {
@@ -340,7 +325,7 @@ int AviCompile::WriteFrames(const char* path) {
                      job_.LogOpen, job_.LogStream);
         if (k % 5 == 0 || k == frames - 1) {
             ProgressLine();
-            if (Aborted()) return -1;
+            if (steps_.Aborted()) return -1;
         }
         framesWritten_ += 1.0;
     }

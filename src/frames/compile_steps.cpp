@@ -33,6 +33,16 @@ int TCompileSteps::ProtectExistingFile(const char* ApprovedText) {
     return 0;
 }
 
+const char* ResizeMethodName(int Method) {
+    return Method == 3 ? ", Bilinear" : Method == 2 ? ", Smooth" : ", Standard";
+}
+
+bool TCompileSteps::Aborted() {
+    if (!job_.AbortFileExists()) return false;
+    Write("\n\nAborted per user request.");
+    return true;
+}
+
 int TCompileSteps::RefuseEmptyList() {
     if (job_.ImageCount != 0) return 0;
     return Report("\n\nERROR: The image list contains zero file names. Either no image paths were "

@@ -9,6 +9,9 @@ class TImage;
 // The steps the AVI compile and the GIF compile take alike before their picture loops,
 // each reported in the words of its compile: Kind is "AVI" or "GIF", Operation the
 // " - IMAGE_TO_VIDEO_CLASS::CompileXXX()\n\n" that ends its error texts.
+// The name the settings lines give a resize method, after its number.
+const char* ResizeMethodName(int Method);
+
 class TCompileSteps {
   public:
     TCompileSteps(IMAGE_TO_VIDEO_CLASS& Job, const char* Kind, const char* Operation)
@@ -23,6 +26,8 @@ class TCompileSteps {
     // Overwrite protection: 0 to go on, -1 when the user keeps the existing file (an
     // interrupted question keeps it too). ApprovedText is the compile's own line for Yes.
     int ProtectExistingFile(const char* ApprovedText);
+    // True, said, when the abort marker is there.
+    bool Aborted();
     // 4, said, when the list holds no picture; otherwise 0.
     int RefuseEmptyList();
     // The background picture, when one is asked for: 0, 3 when its file does not exist,

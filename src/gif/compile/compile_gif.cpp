@@ -41,10 +41,6 @@ int Percent(long double counter, int total) {
     return TruncToInt(counter / total * 100 - 1);
 }
 
-const char* ResizeMethodName(int method) {
-    return method == 3 ? ", Bilinear" : method == 2 ? ", Smooth" : ", Standard";
-}
-
 class GifCompile {
   public:
     explicit GifCompile(IMAGE_TO_VIDEO_CLASS& job) : job_(job), steps_(job, "GIF", Operation) {}
@@ -52,15 +48,6 @@ class GifCompile {
 
   private:
     void Write(const std::string& text) { job_.WriteOutput(text.c_str()); }
-    int Report(const std::string& text, int result) {
-        job_.ReportError(text.c_str(), TReportOrder::WindowThenText);
-        return result;
-    }
-    bool Aborted() {
-        if (!job_.AbortFileExists()) return false;
-        Write("\n\nAborted per user request.");
-        return true;
-    }
 
     void SetUp();
     void WriteSettings();
@@ -107,14 +94,14 @@ int GifCompile::Run() {
     if (!steps_.CheckFrameSize(LargestGifSide)) return 7;
     SetUp();
     WriteSettings();
-    if (Aborted()) return -1;
+    if (steps_.Aborted()) return -1;
     steps_.DeleteExistingFile();
 
     Write("\nCompiling GIF file...\n");
     TPictureReadAhead pictures(job_);
     for (int i = 0; i < job_.ImageCount; ++i) {
         const char* path = job_.ImageList[i].Path;
-        if (i % 10 == 1 && Aborted()) return -1;
+        if (i % 10 == 1 && steps_.Aborted()) return -1;
         // A picture that cannot be loaded has said so; its frames show the background.
         if (pictures.Load(workImage_.get(), i) != 0) {
             workImage_->AssignEmpty();
@@ -125,8 +112,7 @@ int GifCompile::Run() {
                                   job_.PixelFormat, static_cast<uint8_t>(job_.MaintainAspect),
                                   static_cast<uint8_t>(job_.FitSmallerPics),
                                   job_.ResizeMethod) != 0)
-            return Report(std::string("\n\nERROR: Unable to obtain aspected image. ") + Operation,
-                          5);
+            return steps_.Report("\n\nERROR: Unable to obtain aspected image. ", 5);
         TBitmap& fitted = workImage_->Picture().Bitmap();
         frameBitmap_->SetPixelFormat(job_.PixelFormat);
         frameBitmap_->SetSize(fitted.Width(), fitted.Height());
@@ -197,7 +183,7 @@ int GifCompile::AddFrames(const char* path) {
         job_.WriteProgress(
             Format("\n%d%% - Compiled %d of %d: %s", percent, done, totalFrames_, path).c_str(),
             Format("%d%% - Compiled %d of %d", percent, done, totalFrames_).c_str());
-        if (Aborted()) return -1;
+        if (steps_.Aborted()) return -1;
         frameCounter_ += 1.0;
     }
     return 0;
