@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gif/color/color_types.h"
+#include "platform/classes/little_endian.h"
 #include "platform/classes/stream.h"
 
 // One byte from the stream; false at its end.
@@ -18,9 +19,9 @@ inline void ReadExactly(TStream& Stream, void* Buffer, int64_t Count) {
 
 // A little-endian 16- or 32-bit number from a byte buffer, as a GIF file stores numbers.
 inline uint16_t GetWord(const uint8_t* In) {
-    return static_cast<uint16_t>(In[0] | (In[1] << 8));
+    return GetLE16(In);
 }
 
 inline uint32_t GetLong(const uint8_t* In) {
-    return GetWord(In) | (static_cast<uint32_t>(GetWord(In + 2)) << 16);
+    return GetLE32(In);
 }

@@ -2,24 +2,6 @@
 
 #include <cstdlib>
 
-void PutLE16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutLE32(std::vector<uint8_t>& out, uint32_t value) {
-    PutLE16(out, static_cast<uint16_t>(value));
-    PutLE16(out, static_cast<uint16_t>(value >> 16));
-}
-
-uint16_t GetLE16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t GetLE32(const uint8_t* p) {
-    return GetLE16(p) | (static_cast<uint32_t>(GetLE16(p + 2)) << 16);
-}
-
 std::vector<uint8_t> TBitmapFormat::Serialize() const {
     std::vector<uint8_t> out;
     out.reserve(BitmapInfoHeaderSize + CodecData.size() + ColourTable.size());

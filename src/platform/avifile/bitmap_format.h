@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/avifile/avi_types.h"
+#include "platform/classes/little_endian.h"
 
 // A stream format of a video stream: a BITMAPINFOHEADER, the codec's own data that some
 // compressors keep right after it (counted in biSize), then the colour table of biClrUsed
@@ -20,8 +21,3 @@ struct TBitmapFormat {
     // Bytes of one row of pixels, padded to a multiple of 4.
     uint32_t RowBytes() const;
 };
-
-void PutLE16(std::vector<uint8_t>& out, uint16_t value);
-void PutLE32(std::vector<uint8_t>& out, uint32_t value);
-uint16_t GetLE16(const uint8_t* p);
-uint32_t GetLE32(const uint8_t* p);

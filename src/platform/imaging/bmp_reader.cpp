@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/classes/format.h"
+#include "platform/classes/little_endian.h"
 #include "platform/imaging/byte_reader.h"
 #include "platform/imaging/decode_limits.h"
 
@@ -219,9 +220,7 @@ void DecodeMaskedRow(const TDIBLayout& layout, const uint8_t* src, uint8_t* dst,
     const int step = format == pf32bit ? 4 : 3;
     const bool wide = layout.BitCount == 32;
     for (int64_t x = 0; x < layout.Width; ++x, dst += step) {
-        const uint32_t pixel =
-            wide ? src[0] | (src[1] << 8) | (src[2] << 16) | (static_cast<uint32_t>(src[3]) << 24)
-                 : static_cast<uint32_t>(src[0] | (src[1] << 8));
+        const uint32_t pixel = wide ? GetLE32(src) : GetLE16(src);
         src += wide ? 4 : 2;
         dst[0] = blue.Extract(pixel);
         dst[1] = green.Extract(pixel);

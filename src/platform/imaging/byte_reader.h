@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/classes/little_endian.h"
 #include "platform/imaging/graphic_errors.h"
 
 // Little-endian fields of a picture held in memory. Every access is checked against the
@@ -19,14 +20,8 @@ class TByteReader {
     }
 
     uint8_t U8(size_t Offset) const { return Need(Offset, 1)[0]; }
-    uint16_t U16(size_t Offset) const {
-        const uint8_t* p = Need(Offset, 2);
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
-    uint32_t U32(size_t Offset) const {
-        const uint8_t* p = Need(Offset, 4);
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
+    uint16_t U16(size_t Offset) const { return GetLE16(Need(Offset, 2)); }
+    uint32_t U32(size_t Offset) const { return GetLE32(Need(Offset, 4)); }
     int32_t I32(size_t Offset) const { return static_cast<int32_t>(U32(Offset)); }
 
     const uint8_t* Need(size_t Offset, size_t Count) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/classes/format.h"
+#include "platform/classes/little_endian.h"
 
 const uint8_t* TEmfRecord::Need(size_t At, size_t Count) const {
     if (!Has(At, Count)) RefuseEmfRecord(*this, "is too short");
@@ -10,13 +11,11 @@ const uint8_t* TEmfRecord::Need(size_t At, size_t Count) const {
 }
 
 uint32_t TEmfRecord::U32(size_t At) const {
-    const uint8_t* p = Need(At, 4);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return GetLE32(Need(At, 4));
 }
 
 uint16_t TEmfRecord::U16(size_t At) const {
-    const uint8_t* p = Need(At, 2);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return GetLE16(Need(At, 2));
 }
 
 uint8_t TEmfRecord::U8(size_t At) const {

@@ -1,11 +1,11 @@
 #include "platform/imaging/metafile/wmf_records.h"
 
 #include "platform/classes/format.h"
+#include "platform/classes/little_endian.h"
 
 uint16_t TWmfRecord::U16(size_t Word) const {
     if (Word >= Words()) RefuseWmfRecord(*this, "is too short");
-    const uint8_t* p = Params + 2 * Word;
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return GetLE16(Params + 2 * Word);
 }
 
 void RefuseWmfRecord(const TWmfRecord& Record, const char* Problem) {
