@@ -37,7 +37,7 @@ struct TLoaded {
     int Result;
     int Width, Height;
     TPixelFormat Format;
-    std::vector<uint8_t> Bits;
+    TPixelBytes Bits;
 };
 
 TLoaded Take(int Result, TImage& Holder) {

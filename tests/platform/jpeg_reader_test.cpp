@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/imaging/graphic_errors.h"
 #include "platform/imaging/jpeg_reader.h"
 #include "platform/picture_fixtures.h"
@@ -121,5 +123,27 @@ TEST(JPEGReader, DamageThatCanBeReadPastIsSaid) {
         const TDIBImage image = ReadJPEG(c.Data.data(), c.Data.size(), &damage);
         EXPECT_FALSE(image.Empty()) << c.What;
         EXPECT_EQ(damage, c.Damage) << c.What;
+    }
+}
+
+// The decoder does not zero a picture before writing it, so it must write the padding of
+// every row itself: on memory a freed picture left behind, those bytes are zero too.
+TEST(JPEGReader, RowPaddingIsZeroOnReusedMemory) {
+    const std::string data = TestDataDir() + "/jpeg/";
+    for (const char* name :
+         {"baseline.jpg", "progressive.jpg", "grey.jpg", "cmyk.jpg", "exif_only.jpg"}) {
+        SCOPED_TRACE(name);
+        const size_t pictureBytes = static_cast<size_t>(DIBRowBytes(37, 24)) * 23;
+        {
+            TDIBImage dirty;
+            dirty.Allocate(37, 23, pf24bit);
+            std::fill(dirty.Bits.begin(), dirty.Bits.end(), uint8_t{0xA5});
+            ASSERT_EQ(dirty.Bits.size(), pictureBytes);
+        }
+        const TDIBImage image = ReadJPEGFile(data + name);
+        ASSERT_EQ(image.Width, 37) << "the files are 37 pixels wide: a byte of padding a row";
+        ASSERT_EQ(image.Bits.size(), pictureBytes);
+        for (int y = 0; y < image.Height; ++y)
+            EXPECT_EQ(image.Row(y)[37 * 3], 0) << "row " << y;
     }
 }

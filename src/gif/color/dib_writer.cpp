@@ -75,7 +75,7 @@ void TDIBWriter::CommitToBitmap() {
         for (int y = 0; y < image.Height; ++y)
             std::memcpy(image.Row(y), Bits.data() + y * RowBytes, static_cast<size_t>(RowBytes));
     }
-    Bits = std::vector<uint8_t>();
+    Bits = TPixelBytes();
     ColorTable = std::vector<TRGBQuad>();
     HasBits = false;
     Bitmap.SetDIB(std::move(image));

@@ -34,6 +34,6 @@ class TDIBWriter : public TDIB {
     TPalette Palette;
     std::vector<TRGBQuad> ColorTable;
     int64_t RowBytes;
-    std::vector<uint8_t> Bits;
+    TPixelBytes Bits;
     bool HasBits = false;
 };

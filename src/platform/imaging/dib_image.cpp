@@ -1,5 +1,7 @@
 #include "platform/imaging/dib_image.h"
 
+#include <algorithm>
+
 #include "platform/imaging/decode_limits.h"
 #include "platform/imaging/graphic_errors.h"
 
@@ -28,11 +30,17 @@ bool IsIndexedFormat(TPixelFormat Format) {
 }
 
 void TDIBImage::Allocate(int NewWidth, int NewHeight, TPixelFormat Format) {
+    AllocateUnset(NewWidth, NewHeight, Format);
+    std::fill(Bits.begin(), Bits.end(), uint8_t{0});
+}
+
+void TDIBImage::AllocateUnset(int NewWidth, int NewHeight, TPixelFormat Format) {
     const int bits = BitsPerPixel(Format);
     if (bits == 0) throw EInvalidGraphic("Invalid pixel format");
     CheckBitmapSize("The", NewWidth, NewHeight, bits);
     Width = NewWidth;
     Height = NewHeight;
     PixelFormat = Format;
-    Bits.assign(static_cast<size_t>(RowBytes() * Height), 0);
+    Bits.clear();
+    Bits.resize(static_cast<size_t>(RowBytes() * Height));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/pixel_types.h"
@@ -47,6 +50,25 @@ constexpr int64_t DIBRowBytes(int64_t Width, int BitsPerPixel) {
     return ((Width * BitsPerPixel + 31) & ~int64_t{31}) / 8;
 }
 
+// An allocator whose containers leave the bytes they grow by uninitialised (resize), so
+// that a decoder writing every byte of a picture does not first pay for zeroing it.
+// Values given explicitly (assign, insert) are written as usual.
+template <typename T> struct TUninitializedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = TUninitializedAllocator<U>;
+    };
+    TUninitializedAllocator() = default;
+    template <typename U> TUninitializedAllocator(const TUninitializedAllocator<U>&) {}
+    template <typename U, typename... Args> void construct(U* At, Args&&... Values) {
+        if constexpr (sizeof...(Values) == 0)
+            ::new (static_cast<void*>(At)) U;
+        else
+            ::new (static_cast<void*>(At)) U(std::forward<Args>(Values)...);
+    }
+};
+
+using TPixelBytes = std::vector<uint8_t, TUninitializedAllocator<uint8_t>>;
+
 // Pixels in device-independent layout: rows bottom-up, each padded to 4 bytes; 24-bit
 // pixels blue, green, red; 32-bit pixels blue, green, red and a fourth byte; 16-bit 5-6-5
 // and 15-bit 5-5-5 pixels little-endian. Indexed formats carry up to 256 colours.
@@ -55,7 +77,7 @@ struct TDIBImage {
     int Height = 0;
     TPixelFormat PixelFormat = pf24bit;
     std::vector<TRGBQuad> ColorTable;
-    std::vector<uint8_t> Bits;
+    TPixelBytes Bits;
 
     bool Empty() const { return Width <= 0 || Height <= 0; }
     int64_t RowBytes() const { return DIBRowBytes(Width, BitsPerPixel(PixelFormat)); }
@@ -66,4 +88,7 @@ struct TDIBImage {
     // Sizes the pixel memory for Width x Height in Format, all bytes zero, after checking
     // the size against the decoding limit.
     void Allocate(int NewWidth, int NewHeight, TPixelFormat Format);
+    // The same with the bytes left as they come: for a decoder that writes every byte of
+    // every row, padding included.
+    void AllocateUnset(int NewWidth, int NewHeight, TPixelFormat Format);
 };

@@ -133,15 +133,22 @@ bool Decode(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t*
     const int64_t pictureBytes = DIBRowBytes(cinfo.image_width, 24) * cinfo.image_height;
     cinfo.mem->max_memory_to_use = static_cast<long>(MaxDecodeBytes() - pictureBytes);
     jpeg_start_decompress(&cinfo);
-    image.Allocate(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-                   pf24bit);
+    // Every byte is written below (the rows by the decoder, their padding and any rows it
+    // does not give as zeros), so the picture is not zeroed first.
+    image.AllocateUnset(static_cast<int>(cinfo.output_width),
+                        static_cast<int>(cinfo.output_height), pf24bit);
+    const size_t pixelBytes = static_cast<size_t>(cinfo.output_width) * 3;
+    const size_t padding = static_cast<size_t>(image.RowBytes()) - pixelBytes;
     if (cmyk) cmykRow.resize(static_cast<size_t>(cinfo.output_width) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
         uint8_t* row = image.Row(static_cast<int>(cinfo.output_scanline));
         JSAMPROW target = cmyk ? cmykRow.data() : row;
         if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
         if (cmyk) CmykToBgr(cmykRow.data(), row, cinfo.output_width, cinfo.saw_Adobe_marker);
+        std::fill_n(row + pixelBytes, padding, uint8_t{0});
     }
+    for (auto y = cinfo.output_scanline; y < cinfo.output_height; ++y)
+        std::fill_n(image.Row(static_cast<int>(y)), image.RowBytes(), uint8_t{0});
     jpeg_finish_decompress(&cinfo);
     return true;
 }
