@@ -205,5 +205,9 @@ class TPainter {
     void AppendEllipse(TPath& Path, TRectD Box);
     // Count (at least 1) points joined by lines, closed when Close.
     void AppendFigure(TPath& Path, const TPointD* Points, size_t Count, bool Close);
+    // Figures of Counts[k] points each, one after the other in Points; a figure of fewer
+    // than two points is left out.
+    void AppendFigures(TPath& Path, const TPointD* Points, const uint32_t* Counts,
+                       size_t Figures, bool Close);
     cairo_fill_rule_t FillRule() const;
 };

@@ -356,6 +356,16 @@ void TPainter::AppendFigure(TPath& Path, const TPointD* Points, size_t Count, bo
     if (Close) Path.Close();
 }
 
+void TPainter::AppendFigures(TPath& Path, const TPointD* Points, const uint32_t* Counts,
+                             size_t Figures, bool Close) {
+    size_t at = 0;
+    for (size_t k = 0; k < Figures; ++k) {
+        const size_t count = Counts[k];
+        if (count >= 2) AppendFigure(Path, Points + at, count, Close);
+        at += count;
+    }
+}
+
 void TPainter::Polyline(const TPointD* Points, size_t Count) {
     if (Count < 2) return;
     TPath path;
@@ -413,23 +423,13 @@ void TPainter::Polygon(const TPointD* Points, size_t Count) {
 
 void TPainter::PolyPolygon(const TPointD* Points, const uint32_t* Counts, size_t Polygons) {
     TPath path;
-    size_t at = 0;
-    for (size_t k = 0; k < Polygons; ++k) {
-        const size_t count = Counts[k];
-        if (count >= 2) AppendFigure(path, Points + at, count, true);
-        at += count;
-    }
+    AppendFigures(path, Points, Counts, Polygons, true);
     Draw(path, true, true, true);
 }
 
 void TPainter::PolyPolyline(const TPointD* Points, const uint32_t* Counts, size_t Lines) {
     TPath path;
-    size_t at = 0;
-    for (size_t k = 0; k < Lines; ++k) {
-        const size_t count = Counts[k];
-        if (count >= 2) AppendFigure(path, Points + at, count, false);
-        at += count;
-    }
+    AppendFigures(path, Points, Counts, Lines, false);
     Draw(path, false, true, false);
 }
 
