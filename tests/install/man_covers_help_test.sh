@@ -10,8 +10,10 @@ options=$(printf '%s\n' "$help" | sed -n 's/^   \([-/][A-Za-z]*\).*/\1/p' | sort
 [ -n "$options" ] || { echo "FAIL: no option found in the help screen" >&2; exit 1; }
 missing=0
 for option in $options; do
-  # The option stands as a word of its own in the rendered page.
-  if ! printf '%s\n' "$page" | grep -q -E -- "(^|[[:space:]])${option}([[:space:],.]|$)"; then
+  # The option stands as a word of its own in the rendered page. The page is given as a
+  # here-string: through a pipe, grep -q stops reading at the first match and the writer's
+  # broken pipe would fail the pipeline.
+  if ! grep -q -E -- "(^|[[:space:]])${option}([[:space:],.]|$)" <<< "$page"; then
     echo "FAIL: the help screen lists $option but the manual page does not" >&2
     missing=1
   fi

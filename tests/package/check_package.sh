@@ -45,7 +45,7 @@ for name in $needed; do
   library=$(ldd "$vntrl" | awk -v n="$name" '$1 == n && $3 ~ /^\// {print $3}')
   [ -n "$library" ] || fail "ldd does not resolve $name"
   owner=$(owner_of "$library") || fail "no package owns $library"
-  printf '%s\n' "$depends_names" | grep -q -x -F "$owner" ||
+  grep -q -x -F "$owner" <<< "$depends_names" ||
     fail "$library comes from $owner, which Depends ($depends) does not name"
 done
 
