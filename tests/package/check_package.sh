@@ -33,8 +33,12 @@ owner_of() {
   for path in "${candidates[@]}"; do
     candidates+=("${path#/usr}" "/usr${path}")
   done
+  local found
   for path in "${candidates[@]}"; do
-    dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1 && return 0
+    # The package of the first line, read whole (head ending the pipe early would fail it).
+    found=$(dpkg -S "$path" 2>/dev/null) || continue
+    sed -n '1s/:.*//p' <<< "$found"
+    return 0
   done
   return 1
 }
