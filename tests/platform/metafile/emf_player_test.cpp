@@ -465,6 +465,29 @@ TEST(EmfGradients, RectanglesShadeBetweenTheirCorners) {
     EXPECT_NEAR(static_cast<int>(middle & 0xFF), 127, 4);
 }
 
+TEST(EmfGradients, TrianglesReachingFarBeyondThePictureShadeThePartOverIt) {
+    // Red and green corners along the top, the blue one two billion pixels below: cairo
+    // would shade all of that triangle, for hours. Over the picture the blue corner's
+    // share is at most 100 / 2,000,000,000, so the colour runs from red to green across.
+    TEmfBuilder b(100, 100);
+    TBytes p = Bounds();
+    p.U32(3).U32(1).U32(2); // three vertices, one triangle
+    p.I32(0).I32(0).U16(0xFF00).U16(0).U16(0).U16(0);
+    p.I32(100).I32(0).U16(0).U16(0xFF00).U16(0).U16(0);
+    p.I32(50).I32(2000000000).U16(0).U16(0).U16(0xFF00).U16(0);
+    p.U32(0).U32(1).U32(2);
+    b.Add(EMR_GRADIENTFILL, p);
+    const TRGBPicture picture = Play(b);
+    for (int x : {5, 25, 50, 75, 95})
+        for (int y : {1, 50, 98}) {
+            const uint32_t pixel = PixelAt(picture, x, y);
+            const double across = (x + 0.5) / 100;
+            EXPECT_NEAR(static_cast<int>(pixel >> 16), 255 * (1 - across), 4) << x << "," << y;
+            EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 255 * across, 4) << x << "," << y;
+            EXPECT_LE(static_cast<int>(pixel & 0xFF), 2) << x << "," << y;
+        }
+}
+
 TEST(EmfText, ExtTextOutSpacesCharactersByItsAdvances) {
     auto text = [](const std::vector<int>& Dx, uint32_t Options, int Escapement,
                    const std::string& Chars = "II") {

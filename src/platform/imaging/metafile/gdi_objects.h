@@ -119,6 +119,12 @@ struct TRectD {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// A corner of a shaded rectangle or triangle.
+struct TGradientVertex {
+    double X = 0, Y = 0;
+    double Red = 0, Green = 0, Blue = 0; // 0 to 1
+};
+
 // A region as a list of rectangles. WMF regions are in logical units, EMF regions in
 // device units of the reference device.
 struct TRegion {

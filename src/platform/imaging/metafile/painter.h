@@ -80,11 +80,6 @@ enum : uint32_t {
     ETO_PDY = 0x2000,
 };
 
-struct TGradientVertex {
-    double X = 0, Y = 0;
-    double Red = 0, Green = 0, Blue = 0; // 0 to 1
-};
-
 class TFontCatalog;
 
 // Draws what the records of a metafile describe onto a cairo surface, keeping the
@@ -207,7 +202,7 @@ class TPainter {
     void AppendFigure(TPath& Path, const TPointD* Points, size_t Count, bool Close);
     // Figures of Counts[k] points each, one after the other in Points; a figure of fewer
     // than two points is left out.
-    void AppendFigures(TPath& Path, const TPointD* Points, const uint32_t* Counts,
-                       size_t Figures, bool Close);
+    void AppendFigures(TPath& Path, const TPointD* Points, const uint32_t* Counts, size_t Figures,
+                       bool Close);
     cairo_fill_rule_t FillRule() const;
 };

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "platform/imaging/metafile/gradient_triangle.h"
 #include "platform/imaging/metafile/painter_state.h"
 
 // ---- pens, brushes and drawing ----
@@ -622,24 +624,44 @@ void TPainter::GradientFillTriangle(const TGradientVertex& A, const TGradientVer
                                     const TGradientVertex& C) {
     if (s_->InPath) return;
     ApplyClip();
+    const cairo_matrix_t& m = Matrix();
+    TGradientVertex corners[3] = {A, B, C};
+    for (TGradientVertex& corner : corners) {
+        cairo_matrix_transform_point(&m, &corner.X, &corner.Y);
+        if (!std::isfinite(corner.X) || !std::isfinite(corner.Y)) return;
+    }
+    std::vector<TGradientVertex> polygon(corners, corners + 3);
+    // cairo shades a triangle in time that grows with its area in pixels, also the area off
+    // the surface: one reaching far beyond the picture is cut to the part over it first.
+    const double width = s_->SurfaceWidth, height = s_->SurfaceHeight;
+    const double reach = std::max({width, height, 256.0});
+    const auto beyondReach = [&](const TGradientVertex& V) {
+        return V.X < -reach || V.X > width + reach || V.Y < -reach || V.Y > height + reach;
+    };
+    if (!s_->Measuring && width > 0 && std::any_of(corners, corners + 3, beyondReach))
+        polygon = CutTriangle(corners, {-1, -1, width + 1, height + 1});
+    if (polygon.empty()) return;
+
     cairo_t* cr = s_->Cr;
-    cairo_set_matrix(cr, &Matrix());
+    cairo_identity_matrix(cr);
     cairo_pattern_t* pattern = cairo_pattern_create_mesh();
-    cairo_mesh_pattern_begin_patch(pattern);
-    cairo_mesh_pattern_move_to(pattern, A.X, A.Y);
-    cairo_mesh_pattern_line_to(pattern, B.X, B.Y);
-    cairo_mesh_pattern_line_to(pattern, C.X, C.Y);
-    cairo_mesh_pattern_set_corner_color_rgb(pattern, 0, A.Red, A.Green, A.Blue);
-    cairo_mesh_pattern_set_corner_color_rgb(pattern, 1, B.Red, B.Green, B.Blue);
-    cairo_mesh_pattern_set_corner_color_rgb(pattern, 2, C.Red, C.Green, C.Blue);
-    cairo_mesh_pattern_end_patch(pattern);
+    for (size_t i = 1; i + 1 < polygon.size(); ++i) {
+        const TGradientVertex* patch[3] = {&polygon[0], &polygon[i], &polygon[i + 1]};
+        cairo_mesh_pattern_begin_patch(pattern);
+        cairo_mesh_pattern_move_to(pattern, patch[0]->X, patch[0]->Y);
+        cairo_mesh_pattern_line_to(pattern, patch[1]->X, patch[1]->Y);
+        cairo_mesh_pattern_line_to(pattern, patch[2]->X, patch[2]->Y);
+        for (unsigned k = 0; k < 3; ++k)
+            cairo_mesh_pattern_set_corner_color_rgb(pattern, k, patch[k]->Red, patch[k]->Green,
+                                                    patch[k]->Blue);
+        cairo_mesh_pattern_end_patch(pattern);
+    }
     cairo_new_path(cr);
-    cairo_move_to(cr, A.X, A.Y);
-    cairo_line_to(cr, B.X, B.Y);
-    cairo_line_to(cr, C.X, C.Y);
+    cairo_move_to(cr, polygon[0].X, polygon[0].Y);
+    for (size_t i = 1; i < polygon.size(); ++i)
+        cairo_line_to(cr, polygon[i].X, polygon[i].Y);
     cairo_close_path(cr);
     cairo_set_source(cr, pattern);
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
-    cairo_identity_matrix(cr);
 }
