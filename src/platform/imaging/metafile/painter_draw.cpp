@@ -164,6 +164,25 @@ void TPainter::FillWith(const TPath& Path, const TBrush& Brush, cairo_fill_rule_
     cairo_set_source_rgb(cr, 0, 0, 0);
 }
 
+namespace {
+
+// Makes Tile (whose pixels have just been written) Cr's source, repeated, each of its pixels
+// Scale output pixels wide; the source keeps the only reference to the tile.
+void SetTileSource(cairo_t* Cr, cairo_surface_t* Tile, double Scale) {
+    cairo_surface_mark_dirty(Tile);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(Tile);
+    cairo_surface_destroy(Tile);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, 1 / Scale, 1 / Scale);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(Cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+} // namespace
+
 void TPainter::SetBrushSource(cairo_t* Cr, const TBrush& Brush) {
     const double scale = s_->Setup.PixelScale;
     if (Brush.Style == BS_HATCHED && Brush.Hatch <= HS_DIAGCROSS) {
@@ -199,16 +218,7 @@ void TPainter::SetBrushSource(cairo_t* Cr, const TBrush& Brush) {
                     data[y * stride + x] = on ? ink : 0;
                 }
         }
-        cairo_surface_mark_dirty(tile);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
-        cairo_surface_destroy(tile);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 1 / scale, 1 / scale);
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_set_source(Cr, pattern);
-        cairo_pattern_destroy(pattern);
+        SetTileSource(Cr, tile, scale);
         return;
     }
     const bool patterned = Brush.Style == BS_PATTERN || Brush.Style == BS_DIBPATTERN ||
@@ -231,16 +241,7 @@ void TPainter::SetBrushSource(cairo_t* Cr, const TBrush& Brush) {
                     row[x] = image.Monochrome ? ((from[x] & 0xFFFFFF) != 0 ? back : fore) : from[x];
             }
         }
-        cairo_surface_mark_dirty(tile);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
-        cairo_surface_destroy(tile);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, 1 / scale, 1 / scale);
-        cairo_pattern_set_matrix(pattern, &m);
-        cairo_set_source(Cr, pattern);
-        cairo_pattern_destroy(pattern);
+        SetTileSource(Cr, tile, scale);
         return;
     }
     TColor color = Brush.Color;
