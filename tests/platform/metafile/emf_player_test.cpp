@@ -5,7 +5,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "platform/imaging/graphic_errors.h"
 #include "platform/metafile/metafile_builder.h"
 
 namespace {
@@ -631,15 +630,8 @@ TEST(EmfRecords, DamagedRecordsStopThePictureWithTheirNumber) {
                      "Invalid EMF picture: record 2 (type 84) is too short"});
     cases.push_back({"rectangle with three corners", make(43, TBytes().I32(1).I32(2).I32(3)),
                      "Invalid EMF picture: record 2 (type 43) is too short"});
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        try {
-            Play(c.Records);
-            ADD_FAILURE() << "no exception";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.Message, c.Message);
-        }
-    }
+    for (const TCase& c : cases)
+        EXPECT_EQ(RefusalOf([&] { Play(c.Records); }), c.Message) << c.Name;
 }
 
 TEST(EmfRecords, MillionsOfTinyRecordsPlayWithBoundedMemory) {

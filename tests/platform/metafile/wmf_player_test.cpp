@@ -2,7 +2,6 @@
 // are 100 x 100 pixels with one logical unit to a pixel unless a test says otherwise.
 #include <gtest/gtest.h>
 
-#include "platform/imaging/graphic_errors.h"
 #include "platform/metafile/metafile_builder.h"
 
 namespace {
@@ -395,15 +394,8 @@ TEST(WmfRecords, DamagedRecordsStopThePictureWithTheirNumber) {
     cases.push_back({"text longer than its record",
                      TWmfBuilder().Add(0x0521, TBytes().I16(200).Text("ab").I16(0).I16(0)),
                      "Invalid WMF picture: record 1 (function 0x0521) is too short"});
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        try {
-            Play(c.Records);
-            ADD_FAILURE() << "no exception";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(e.Message, c.Message);
-        }
-    }
+    for (const TCase& c : cases)
+        EXPECT_EQ(RefusalOf([&] { Play(c.Records); }), c.Message) << c.Name;
 }
 
 TEST(WmfRecords, UnknownAndUnsupportedRecordsAreSkipped) {
