@@ -7,6 +7,7 @@
 
 #include "bitmap_fixtures.h"
 #include "gif/gif_image.h"
+#include "support/error_message.h"
 
 using namespace giftest;
 
@@ -19,15 +20,6 @@ std::vector<RGB> DistinctColors(int Count) {
         colors.push_back(RGB{static_cast<uint8_t>(i * 40 % 256), static_cast<uint8_t>(i * 8),
                              static_cast<uint8_t>(255 - i * 16 % 256)});
     return colors;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.Message;
-    }
-    return "(nothing raised)";
 }
 
 } // namespace
@@ -128,7 +120,8 @@ TEST(BitmapImport, WithoutReductionColoursAreTakenInTheOrderFirstMet) {
     std::vector<RGB> many;
     for (int i = 0; i < 257; ++i)
         many.push_back(RGB{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 0});
-    EXPECT_EQ(ErrorOf([&] { image.Add(*Bitmap24(257, 1, many)); }), "Color table overflow");
+    EXPECT_EQ(MessageOf<Exception>([&] { image.Add(*Bitmap24(257, 1, many)); }),
+              "Color table overflow");
     EXPECT_EQ(image.Frames->GetCount(), 1) << "the failed frame is not appended";
 }
 
@@ -140,7 +133,7 @@ TEST(BitmapImport, EmptyAndOversizedSources) {
     EXPECT_EQ(image.Frames->GetImage(0)->LocalColorMap->GetCount(), 0);
 
     auto wide = IndexedBitmap(pf8bit, 65536, 1, {{1, 1, 1}}, std::vector<uint8_t>(65536, 0));
-    EXPECT_EQ(ErrorOf([&] { image.Add(*wide); }),
+    EXPECT_EQ(MessageOf<Exception>([&] { image.Add(*wide); }),
               "Image too large for GIF: width and height must be at most 65535");
     EXPECT_EQ(image.Frames->GetCount(), 1);
     auto widest = IndexedBitmap(pf8bit, 65535, 1, {{1, 1, 1}}, std::vector<uint8_t>(65535, 0));

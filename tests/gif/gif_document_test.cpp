@@ -5,6 +5,7 @@
 
 #include "gif/gif_image.h"
 #include "gif_test_support.h"
+#include "support/error_message.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ struct WarningLog {
         };
     }
 };
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const GIFException& e) {
-        return e.Message;
-    }
-    return "";
-}
 
 TGIFSubImage* AddFrame(TGIFImage& image, uint16_t left, uint16_t top, uint16_t width,
                        uint16_t height) {
@@ -95,20 +87,20 @@ TEST(GIFDocument, ColorMapErrorsAndWarnings) {
     WarningLog log;
     image.WarningHook = log.Hook();
     TGIFColorMap& map = *image.GetColorMap();
-    EXPECT_EQ(ErrorOf([&] { map.GetColor(0); }), "Color table is empty");
+    EXPECT_EQ(MessageOf<GIFException>([&] { map.GetColor(0); }), "Color table is empty");
     EXPECT_EQ(log.texts, std::vector<std::string>{"Invalid color index"});
     map.Add(RGBColor(10, 20, 30));
     map.Add(RGBColor(40, 50, 60));
     EXPECT_EQ(map.GetColor(5), RGBColor(10, 20, 30));
     EXPECT_EQ(log.texts.size(), 2u);
-    EXPECT_EQ(ErrorOf([&] { map.Delete(2); }), "Invalid color index");
-    EXPECT_EQ(ErrorOf([&] { map.SetColor(-1, 0); }), "Invalid color index");
+    EXPECT_EQ(MessageOf<GIFException>([&] { map.Delete(2); }), "Invalid color index");
+    EXPECT_EQ(MessageOf<GIFException>([&] { map.SetColor(-1, 0); }), "Invalid color index");
     map.Delete(0);
     EXPECT_EQ(map.GetCount(), 1);
     EXPECT_EQ(map.GetColor(0), RGBColor(40, 50, 60));
     while (map.GetCount() < 256)
         map.Add(clBlack);
-    EXPECT_EQ(ErrorOf([&] { map.Add(clWhite); }), "Color table overflow");
+    EXPECT_EQ(MessageOf<GIFException>([&] { map.Add(clWhite); }), "Color table overflow");
 }
 
 TEST(GIFDocument, ColorMapAssignAndImport) {
@@ -148,8 +140,10 @@ TEST(GIFDocument, ScreenCannotShrinkBelowAFrame) {
     image.OnChange = [&](TGraphic&) { ++changes; };
     AddFrame(image, 5, 5, 20, 10);
     changes = 0;
-    EXPECT_EQ(ErrorOf([&] { image.SetWidth(24); }), "Image width too small for contained frames");
-    EXPECT_EQ(ErrorOf([&] { image.SetHeight(14); }), "Image height too small for contained frames");
+    EXPECT_EQ(MessageOf<GIFException>([&] { image.SetWidth(24); }),
+              "Image width too small for contained frames");
+    EXPECT_EQ(MessageOf<GIFException>([&] { image.SetHeight(14); }),
+              "Image height too small for contained frames");
     image.SetWidth(25);
     EXPECT_EQ(changes, 0);
     image.SetWidth(100);
@@ -164,13 +158,14 @@ TEST(GIFDocument, PixelAccessChecksCoordinates) {
     EXPECT_EQ(frame->IndexDataSize, 6);
     frame->IndexData[5] = 77;
     EXPECT_EQ(frame->GetPixel(2, 1), 77);
-    EXPECT_EQ(ErrorOf([&] { frame->GetPixel(0, 2); }), "Invalid pixel coordinates");
-    EXPECT_EQ(ErrorOf([&] { frame->GetPixel(3, 0); }), "Invalid pixel coordinates");
-    EXPECT_EQ(ErrorOf([&] { frame->GetScanline(-1); }), "Invalid pixel coordinates");
+    EXPECT_EQ(MessageOf<GIFException>([&] { frame->GetPixel(0, 2); }), "Invalid pixel coordinates");
+    EXPECT_EQ(MessageOf<GIFException>([&] { frame->GetPixel(3, 0); }), "Invalid pixel coordinates");
+    EXPECT_EQ(MessageOf<GIFException>([&] { frame->GetScanline(-1); }),
+              "Invalid pixel coordinates");
     EXPECT_EQ(frame->GetScanline(1)[2], 77);
     TGIFSubImage* empty = AddFrame(image, 0, 0, 0, 4);
     EXPECT_TRUE(empty->GetEmpty());
-    EXPECT_EQ(ErrorOf([&] { empty->NeedImage(); }), "Image is empty");
+    EXPECT_EQ(MessageOf<GIFException>([&] { empty->NeedImage(); }), "Image is empty");
 }
 
 TEST(GIFDocument, BoundsByIndex) {
@@ -313,14 +308,17 @@ TEST(GIFDocument, AddReturnsTheIndexAndNotifies) {
 TEST(GIFDocument, AddRefusesWhatIsNotAGraphic) {
     TGIFImage image;
     TGIFColorMap& map = *image.GetColorMap();
-    EXPECT_EQ(ErrorOf([&] { image.Add(map); }), "Object type not supported for operation");
+    EXPECT_EQ(MessageOf<GIFException>([&] { image.Add(map); }),
+              "Object type not supported for operation");
     EXPECT_TRUE(image.GetEmpty());
 }
 
 TEST(GIFDocument, SettersCheckTheirRanges) {
     TGIFImage image;
-    EXPECT_EQ(ErrorOf([&] { image.SetReductionBits(2); }), "Invalid Bits Per Pixel value");
-    EXPECT_EQ(ErrorOf([&] { image.SetReductionBits(9); }), "Invalid Bits Per Pixel value");
+    EXPECT_EQ(MessageOf<GIFException>([&] { image.SetReductionBits(2); }),
+              "Invalid Bits Per Pixel value");
+    EXPECT_EQ(MessageOf<GIFException>([&] { image.SetReductionBits(9); }),
+              "Invalid Bits Per Pixel value");
     image.SetReductionBits(3);
     EXPECT_EQ(image.ReductionBits, 3);
     image.SetAnimationSpeed(5000);

@@ -10,6 +10,7 @@
 #include "gif_file_builder.h"
 #include "gif_test_support.h"
 #include "platform/graphics/canvas.h"
+#include "support/error_message.h"
 
 using namespace giftest;
 
@@ -47,15 +48,6 @@ TRGB Entry(int Index) {
 
 const TRGB White{255, 255, 255};
 const TRGB Red{255, 0, 0};
-
-std::string ErrorOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const Exception& E) {
-        return E.Message;
-    }
-    return "";
-}
 
 // Sets the automatic dithering decision for one test.
 class AutoDither {
@@ -254,11 +246,11 @@ TEST(GIFDrawing, NoColourTableAtAllFailsTheDrawing) {
         auto image = Read(frames == 1 ? Cat({Header(2, 2, 0), frame})
                                       : Cat({Header(2, 2, 0), frame, frame}));
         auto target = Target(2, 2);
-        EXPECT_EQ(ErrorOf([&] { target->Canvas().Draw(0, 0, image.get()); }),
+        EXPECT_EQ(MessageOf<Exception>([&] { target->Canvas().Draw(0, 0, image.get()); }),
                   "No global or local color table defined");
         // Nothing is left running or half made: a second try fails the same way.
         EXPECT_EQ(image->RenderBitmap, nullptr);
-        EXPECT_EQ(ErrorOf([&] { target->Canvas().Draw(0, 0, image.get()); }),
+        EXPECT_EQ(MessageOf<Exception>([&] { target->Canvas().Draw(0, 0, image.get()); }),
                   "No global or local color table defined");
     }
 }

@@ -235,7 +235,7 @@ TEST(ReduceColors, ReductionBitsSetTheColourCount) {
     const std::vector<int> indices = Indices(*reduced);
     EXPECT_LT(*std::max_element(indices.begin(), indices.end()), 8);
     for (int bits : {0, 9, -1, 31})
-        EXPECT_EQ(reducetest::MessageOf<GIFException>(
+        EXPECT_EQ(MessageOf<GIFException>(
                       [&] { ReduceColors(*source, rmQuantize, dmNearest, bits, nullptr); }),
                   "Invalid Bits Per Pixel value")
             << bits;
@@ -243,8 +243,7 @@ TEST(ReduceColors, ReductionBitsSetTheColourCount) {
 
 TEST(ReduceColors, AnEmptySourceRaises) {
     TBitmap empty;
-    EXPECT_EQ(reducetest::MessageOf<GIFException>([&] { Quantize(empty); }),
-              "Invalid image dimensions");
+    EXPECT_EQ(MessageOf<GIFException>([&] { Quantize(empty); }), "Invalid image dimensions");
 }
 
 TEST(ReduceColors, FloydSteinbergMixesBlackAndWhiteIntoGrey) {

@@ -10,7 +10,6 @@
 #include "reduction_test_support.h"
 
 using reducetest::Indices;
-using reducetest::MessageOf;
 using reducetest::Palette;
 using reducetest::PixelAt;
 using reducetest::RGB;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "gif/color/color_lookup.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/imaging/palettes.h"
+#include "support/error_message.h"
 
 namespace reducetest {
 
@@ -29,16 +28,6 @@ RGB TableColor(const TBitmap& Bitmap, int Index);
 std::unique_ptr<TBitmap> PhotoLike(int Width, int Height, uint32_t Seed = 7);
 
 TPalette Palette(const std::vector<RGB>& Colors);
-
-// The message of the E that Action raises, or "(nothing raised)".
-template <typename E> std::string MessageOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const E& e) {
-        return e.Message;
-    }
-    return "(nothing raised)";
-}
 
 // A lookup that answers from a script: the n-th call chooses Script[n] for red (green and
 // blue are chosen as asked, so they carry no error) and returns n. It records every colour

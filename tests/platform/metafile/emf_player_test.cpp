@@ -5,7 +5,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "platform/imaging/graphic_errors.h"
 #include "platform/metafile/metafile_builder.h"
+#include "support/error_message.h"
 
 namespace {
 
@@ -631,7 +633,7 @@ TEST(EmfRecords, DamagedRecordsStopThePictureWithTheirNumber) {
     cases.push_back({"rectangle with three corners", make(43, TBytes().I32(1).I32(2).I32(3)),
                      "Invalid EMF picture: record 2 (type 43) is too short"});
     for (const TCase& c : cases)
-        EXPECT_EQ(RefusalOf([&] { Play(c.Records); }), c.Message) << c.Name;
+        EXPECT_EQ(MessageOf<EInvalidGraphic>([&] { Play(c.Records); }), c.Message) << c.Name;
 }
 
 TEST(EmfRecords, MillionsOfTinyRecordsPlayWithBoundedMemory) {

@@ -6,7 +6,6 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
-#include "platform/imaging/graphic_errors.h"
 
 TBytes& TBytes::U8(uint32_t Value) {
     data_.push_back(static_cast<uint8_t>(Value));
@@ -245,13 +244,4 @@ TBytes PackedDIB(int Width, int Height, int BitCount, const std::vector<uint32_t
         dib.U32(c);
     dib.Raw(Rows);
     return dib;
-}
-
-std::string RefusalOf(const std::function<void()>& Play) {
-    try {
-        Play();
-    } catch (const EInvalidGraphic& e) {
-        return e.Message;
-    }
-    return "";
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,8 +79,6 @@ class TEmfBuilder {
 // Plays a metafile held in memory onto a white 24-bit bitmap of Width x Height (its own
 // size when 0) and reads the result back.
 TRGBPicture PlayMetafile(const std::vector<uint8_t>& Data, int Width = 0, int Height = 0);
-// The message Play was refused with (an invalid picture), or "" when it played.
-std::string RefusalOf(const std::function<void()>& Play);
 // The colour of one pixel as 0xRRGGBB.
 uint32_t PixelAt(const TRGBPicture& Picture, int X, int Y);
 // Pixels of a rectangle (right and bottom exclusive) whose colour is Color.

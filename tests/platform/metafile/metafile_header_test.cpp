@@ -6,6 +6,7 @@
 #include "platform/imaging/metafile/metafile_header.h"
 #include "platform/imaging/metafile/metafile_picture.h"
 #include "platform/metafile/metafile_builder.h"
+#include "support/error_message.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ TMetafilePicture Read(const std::vector<uint8_t>& Data) {
 }
 
 std::string RefusalOf(const std::vector<uint8_t>& Data) {
-    try {
-        Read(Data);
-    } catch (const EInvalidGraphic& e) {
-        return e.Message;
-    }
-    return "(loaded)";
+    return MessageOf<EInvalidGraphic>([&] { Read(Data); });
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // are 100 x 100 pixels with one logical unit to a pixel unless a test says otherwise.
 #include <gtest/gtest.h>
 
+#include "platform/imaging/graphic_errors.h"
 #include "platform/metafile/metafile_builder.h"
+#include "support/error_message.h"
 
 namespace {
 
@@ -395,7 +397,7 @@ TEST(WmfRecords, DamagedRecordsStopThePictureWithTheirNumber) {
                      TWmfBuilder().Add(0x0521, TBytes().I16(200).Text("ab").I16(0).I16(0)),
                      "Invalid WMF picture: record 1 (function 0x0521) is too short"});
     for (const TCase& c : cases)
-        EXPECT_EQ(RefusalOf([&] { Play(c.Records); }), c.Message) << c.Name;
+        EXPECT_EQ(MessageOf<EInvalidGraphic>([&] { Play(c.Records); }), c.Message) << c.Name;
 }
 
 TEST(WmfRecords, UnknownAndUnsupportedRecordsAreSkipped) {
