@@ -667,3 +667,61 @@ TEST_F(HostileRun, ValuesThatCannotWorkAreRefused) {
         }
     }
 }
+
+namespace {
+
+// The paths that follow Head in the log, each up to Tail.
+Names PathsAfter(const std::string& Log, const std::string& Head, const std::string& Tail) {
+    Names paths;
+    for (size_t at = Log.find(Head); at != std::string::npos; at = Log.find(Head, at)) {
+        at += Head.size();
+        const size_t end = Log.find(Tail, at);
+        if (end == std::string::npos) break;
+        paths.push_back(Log.substr(at, end - at));
+    }
+    return paths;
+}
+
+bool Holds(const Names& Paths, const std::string& Path) {
+    return std::find(Paths.begin(), Paths.end(), Path) != Paths.end();
+}
+
+} // namespace
+
+// Every picture of the outside corpus, damaged ones included, goes through one GIF run, and
+// every one that loads through one AVI run. Each run ends with the exit code its warnings
+// call for, and an independent reader counts a frame for every picture.
+TEST_F(HostileRun, EveryOutsidePictureRunsThroughBothCompiles) {
+    const Args size = {"-w", "160", "-h", "120"};
+    const ToolResult gif =
+        Run(Args{"/p", VNTRL_CORPUS_DIR, "all.gif", "-subf", "-sf", "-gif", "0", "0", "0"} + size,
+            600);
+    const Names pictures = PathsAfter(Log, " - Compiled ", "\n");
+    ASSERT_GT(pictures.size(), 300u) << Log;
+    const Names refused = PathsAfter(Log, "\nERROR: Unable to load image file \"",
+                                     "\". - IMAGE_TO_VIDEO_CLASS::LoadImage()");
+    const Names damaged = PathsAfter(Log, "\nWARNING: The image file \"", "\" holds damaged data");
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(gif.ExitCode, 1);
+    EXPECT_NE(Log.find("\nWARNING: " + std::to_string(refused.size()) +
+                       " images could not be loaded; their frames show only the background."),
+              std::string::npos);
+    EXPECT_TRUE(Log.ends_with("\n\nExit - Warnings " + std::to_string(damaged.size() + 1)))
+        << Log.substr(Log.size() - 200);
+    EXPECT_EQ(Frames("all.gif"), std::to_string(pictures.size()));
+
+    std::string list;
+    size_t loaded = 0, loadedDamaged = 0;
+    for (const std::string& line : pictures) {
+        const std::string path = line.substr(line.find(": ") + 2);
+        if (Holds(refused, path)) continue;
+        list += "\"" + path + "\"\n";
+        ++loaded;
+        loadedDamaged += Holds(damaged, path);
+    }
+    WriteFile(temp / "list.txt", std::to_string(loaded) + "\n" + list);
+    const ToolResult avi = Run(Args{"/t", "list.txt", "all.avi", "-hcd", "DIB"} + size, 600);
+    EXPECT_EQ(avi.ExitCode, loadedDamaged == 0 ? 0 : 1) << Log.substr(Log.size() - 200);
+    EXPECT_EQ(Log.find("Unable to load image file"), std::string::npos);
+    EXPECT_EQ(Frames("all.avi"), std::to_string(loaded));
+}
