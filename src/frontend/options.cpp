@@ -13,6 +13,7 @@
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
 #include "platform/system/path_separators.h"
+#include "platform/system/printable_text.h"
 
 namespace {
 
@@ -31,6 +32,21 @@ bool FitsField(const char* Value, size_t FieldSize, const char* Option, Report r
 
 void CopyField(char* Field, const char* Value) {
     std::strcpy(Field, Value);
+}
+
+// The list file, sound file or background picture the command line names that Log is, or
+// nullptr. The pictures themselves are not known before the folder scan or the list file.
+const char* InputNamedByLog(const TFileIdentity& Log, int argc, char** argv) {
+    auto valueOf = [argc, argv](const char* Lower, const char* Upper) -> const char* {
+        const int i = FindArgument(Lower, Upper, argc, argv);
+        return i != 0 && i + 1 < argc ? argv[i + 1] : nullptr;
+    };
+    const char* inputs[] = {FindArgument("/p", "/P", argc, argv) == 0 ? valueOf("/t", "/T")
+                                                                         : nullptr,
+                            valueOf("-ia", "-IA"), valueOf("-bgi", "-BGI")};
+    for (const char* input : inputs)
+        if (input != nullptr && Log.SameFileAs(IdentifyFile(input))) return input;
+    return nullptr;
 }
 
 // Reads the optional commands: each row of OptionRows in turn, wherever its option stands
@@ -378,10 +394,20 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
             ReportError(Driver, text, TReportOrder::TextThenWindow);
         };
         if (!FitsField(argv[i + 1], sizeof Driver.LogFile, argv[i], report)) return ExitTooLong;
-        // Opening the log empties it: it must not be the output the run replaces.
-        if (argc >= 4 && IdentifyFile(argv[i + 1]).SameFileAs(IdentifyFile(argv[3]))) {
+        // Opening the log empties it: it must not be the output the run replaces, nor an
+        // input the command line names.
+        const TFileIdentity log = IdentifyFile(argv[i + 1]);
+        if (argc >= 4 && log.SameFileAs(IdentifyFile(argv[3]))) {
             report("\nERROR: The log file and the output file are the same file. Please choose "
                    "a different log file name. - main()\n\n");
+            return 4;
+        }
+        if (const char* input = InputNamedByLog(log, argc, argv); input != nullptr) {
+            report(Format("\nERROR: The log file is also an input of this run (%s). Opening it "
+                          "would empty that input. Please choose a different log file name. - "
+                          "main()\n\n",
+                          PrintableText(input).c_str())
+                       .c_str());
             return 4;
         }
         CopyField(Driver.LogFile, argv[i + 1]);

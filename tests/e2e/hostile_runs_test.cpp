@@ -163,7 +163,7 @@ TEST_F(HostileRun, SpecialFilesAreRefusedWithoutWaiting) {
 
 // The output is deleted and replaced: when it names an input, by any spelling or link, the
 // run is refused before anything is touched.
-TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
+TEST_F(HostileRun, AnOutputOrLogThatNamesAnInputIsRefused) {
     const auto isInput = [](const std::string& input) {
         return "\n\nERROR: The output file is also an input of this run (" + input +
                "). Writing it would destroy that input. Please choose a different output file "
@@ -240,6 +240,36 @@ TEST_F(HostileRun, AnOutputThatNamesAnInputIsRefused) {
                        "choose a different log file name. - main()\n\n\n" +
                            expected::ExitAborted);
     EXPECT_EQ(ReadFile(temp / "in/p1.bmp"), before[0]);
+
+    // So is a log that names an input the command line gives.
+    struct LogCase {
+        Args args;
+        const char* input;
+    } logCases[] = {
+        {{"/t", "list.txt", "out.avi", "-lf", "./list.txt"}, "list.txt"},
+        {{"/p", "in", "out.avi", "-ia", "sound.wav", "-lf", "sound.wav"}, "sound.wav"},
+        {{"/p", "in", "out.avi", "-LF", "link.avi", "-bgi", "in/p1.bmp"}, "in/p1.bmp"},
+    };
+    for (const LogCase& c : logCases) {
+        SCOPED_TRACE(c.input);
+        const ToolResult refused = RunTool(c.args + Args{"-hew", "-hcd", "DIB"}, temp.Path());
+        EXPECT_EQ(refused.ExitCode, 4);
+        EXPECT_EQ(refused.Out, std::string("\nERROR: The log file is also an input of this run (") +
+                                   c.input +
+                                   "). Opening it would empty that input. Please choose a "
+                                   "different log file name. - main()\n\n\n" +
+                                   expected::ExitAborted);
+    }
+    i = 0;
+    for (const char* name :
+         {"in/p1.bmp", "in/p2.bmp", "in/p3.bmp", "back.bmp", "list.txt", "sound.wav"})
+        EXPECT_EQ(ReadFile(temp / name), before[i++]) << name << " was changed";
+    // A list file under /p is no input, so a log may take its name.
+    EXPECT_EQ(RunTool({"/p", "in", "out.avi", "/t", "list.txt", "-lf", "list.txt", "-hew", "-hcd",
+                       "DIB"},
+                      temp.Path())
+                  .ExitCode,
+              0);
 }
 
 // A run stopped from outside ends at its next stopping point as it does for the abort
