@@ -110,12 +110,14 @@ HRESULT WriteWaveAudio(AVI_WRITER_CLASS* Writer, const char* FileName) {
     if (Writer == nullptr) return AVIERR_BADHANDLE;
     if (FileName == nullptr) return AVIERR_BADPARAM;
     if (Writer->Failed) return AVIERR_ERROR;
-    if (!FileExists(FileName)) return Fail(Writer, AVIERR_FILEOPEN);
+    // Sound that cannot be read leaves the file being written untouched, so the run may go
+    // on without it.
+    if (!FileExists(FileName)) return AVIERR_FILEOPEN;
     TPcmWave wave;
     try {
         wave = ReadPcmWave(FileName);
     } catch (const EStreamError&) {
-        return Fail(Writer, AVIERR_FILEOPEN);
+        return AVIERR_FILEOPEN;
     }
     Writer->AudioFormat = wave.Format;
     const WAVEFORMATEX& f = Writer->AudioFormat;

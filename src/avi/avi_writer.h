@@ -37,8 +37,9 @@ bool RateFitsAviHeader(double TimeScale, double RateFactor);
 AVI_WRITER_CLASS* OpenWriter(const char* FileName, double TimeScale, double RateFactor);
 HRESULT PrepareVideoStream(AVI_WRITER_CLASS* Writer, const TBitmap* Frame,
                            const AVICOMPRESSOPTIONS* Options, bool ShowCodecWindow, void* Parent);
-// Adds the whole sound of a PCM WAV file; raises EInvalidAudio for a file that is not
-// usable PCM sound, and leaves the writer usable then.
+// Adds the whole sound of a PCM WAV file. AVIERR_FILEOPEN for a file that cannot be opened
+// or read; raises EInvalidAudio for one that is not usable PCM sound; the writer stays
+// usable after either.
 HRESULT WriteWaveAudio(AVI_WRITER_CLASS* Writer, const char* FileName);
 // AVIERR_BADSIZE when the file takes no more frames (the file system has no room for
 // them); the file stays completable with the frames before.

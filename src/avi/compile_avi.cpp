@@ -1,5 +1,6 @@
 #include <cfenv>
 #include <climits>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -278,13 +279,16 @@ int AviCompile::AddAudio() {
         Write(error);
         return AskToContinueWithoutAudio(error, 9);
     }
+    const char* unusable = nullptr;
     try {
-        WriteWaveAudio(writer_.get(), job_.AudioFile);
-    } catch (const EInvalidAudio&) {
+        if (WriteWaveAudio(writer_.get(), job_.AudioFile) == AVIERR_FILEOPEN)
+            unusable = " The audio file cannot be read.";
+    } catch (const std::exception&) {
+        unusable = " Please make sure that the audio file is a valid PCM WAV file.";
+    }
+    if (unusable != nullptr) {
         const std::string error =
-            std::string("\n\nERROR: Unable to add WAV file. Please make sure that the audio "
-                        "file is a valid PCM WAV file.") +
-            Operation;
+            std::string("\n\nERROR: Unable to add WAV file.") + unusable + Operation;
         Write(error);
         return AskToContinueWithoutAudio(error, 8);
     }

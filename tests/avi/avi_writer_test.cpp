@@ -88,9 +88,10 @@ TEST_F(AviWriter, ChecksComeBeforeWork) {
               AVIERR_COMPRESSOR);
     EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_OK);
     EXPECT_EQ(writer->NextFrame, 1u);
+    // Sound that is not there leaves the file being written as it was.
     EXPECT_EQ(WriteWaveAudio(writer.get(), (temp / "none.wav").c_str()), AVIERR_FILEOPEN);
-    EXPECT_TRUE(writer->Failed);
-    EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_ERROR);
+    EXPECT_FALSE(writer->Failed);
+    EXPECT_EQ(WriteVideoFrame(writer.get(), frame.get()), AVIERR_OK);
 }
 
 TEST_F(AviWriter, UnknownCodecFailsTheWriterAndLeavesNoFile) {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,20 @@ std::string Probe(const std::string& path, const std::string& entries) {
 std::string DecodedFrames(const std::string& path) {
     return CommandOutput("ffmpeg -v error -i '" + path +
                          "' -map 0:v -f rawvideo -pix_fmt bgr24 - 2>/dev/null");
+}
+
+// A regular file this process cannot open for reading, named by the path to give the tool:
+// Path made unreadable, or, where the user may read anything (root), a sysfs attribute
+// that refuses reading to everyone. Empty when there is none.
+std::string UnreadableFile(const std::filesystem::path& Path) {
+    WriteFile(Path, "RIFF");
+    std::filesystem::permissions(Path, std::filesystem::perms::none);
+    for (const std::string& candidate : {Path.string(), std::string("/sys/bus/platform/uevent")}) {
+        const int fd = ::open(candidate.c_str(), O_RDONLY);
+        if (fd < 0 && std::filesystem::is_regular_file(candidate)) return candidate;
+        if (fd >= 0) ::close(fd);
+    }
+    return std::string();
 }
 
 double Psnr(const std::string& a, const std::string& b) {
@@ -270,15 +286,19 @@ TEST_F(AviCompile, SoundTrackHoldsTheWaveSamples) {
               std::string(samples.begin(), samples.end()));
 }
 
-TEST_F(AviCompile, MissingOrInvalidSound) {
+TEST_F(AviCompile, MissingUnreadableOrInvalidSound) {
     MakePictures(2);
     WriteFile(temp / "float.wav",
               WaveBuilder().Format(3, 1, 8000, 32).Data(Samples(64)).FileText());
+    const std::string unreadable = UnreadableFile(temp / "locked.wav");
+    ASSERT_FALSE(unreadable.empty()) << "no file here refuses to be read";
     const std::string missing = "\n\nERROR: Unable to add WAV file. The audio file path does not "
                                 "exist. - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
     const std::string invalid =
         "\n\nERROR: Unable to add WAV file. Please make sure that the audio file is a valid "
         "PCM WAV file. - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
+    const std::string unread = "\n\nERROR: Unable to add WAV file. The audio file cannot be "
+                               "read. - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
     struct Case {
         std::string wave;
         bool hideWindows;
@@ -293,6 +313,7 @@ TEST_F(AviCompile, MissingOrInvalidSound) {
              "Do you wish to continue without audio? [Yes] [No] -> No\n"},
         {"float.wav", false,
          invalid + "\n\nAborted per user decision to NOT continue without the audio file.", ""},
+        {unreadable, true, unread, ""},
     };
     for (const Case& c : cases) {
         Args args = {"/p", "pics", "out.avi", "-hcd", "DIB", "-ia", c.wave};
@@ -306,6 +327,24 @@ TEST_F(AviCompile, MissingOrInvalidSound) {
         }
         EXPECT_GT(ReadFile(out).size(), 0u)
             << "the writer is released and leaves an AVI without frames";
+    }
+}
+
+// Answered Yes, the question leaves the sound out and the video is made as without -ia.
+TEST_F(AviCompile, SoundThatCannotBeAddedCanBeLeftOut) {
+    MakePictures(2);
+    WriteFile(temp / "float.wav",
+              WaveBuilder().Format(3, 1, 8000, 32).Data(Samples(64)).FileText());
+    for (const std::string& wave :
+         {std::string("none.wav"), std::string("float.wav"), UnreadableFile(temp / "locked.wav")}) {
+        SCOPED_TRACE(wave);
+        const ToolResult run =
+            RunToolOnTerminal({"/p", "pics", "out.avi", "-hcd", "DIB", "-ia", wave}, temp.Path(),
+                              {{"continue without audio?", "y"}});
+        EXPECT_EQ(run.ExitCode, 0) << run.Out;
+        EXPECT_NE(run.Out.find("Continuing without audio per user request."), std::string::npos);
+        EXPECT_EQ(StreamHeaders(out).size(), 1u);
+        EXPECT_EQ(Probe(out, "nb_read_frames"), "nb_read_frames=2\n");
     }
 }
 
