@@ -90,7 +90,9 @@ std::string ReadPictureFile(TImage& Holder, const char* FileName) {
         DrawDecoded(Holder, icon, FileName, pf8bit);
     } else if (kind == ".wmf" || kind == ".emf") {
         DrawDecoded(Holder, metafile, FileName, pf8bit);
-    } else if (kind == ".jpg" || kind == ".jpeg") {
+    } else if (kind == ".jpg" || kind == ".jpeg" || kind == ".jpe" || kind == ".jfif") {
+        // .jpe and .jfif come here too: the generic loader would hold the JPEG as a graphic
+        // of its own kind, which the holder's bitmap drops, leaving an empty picture.
         // A JPEG covers all of a 24-bit bitmap of its size, so drawing it onto a white
         // one gives its own pixels: they are taken over instead of copied.
         jpeg.LoadFromFile(FileName);

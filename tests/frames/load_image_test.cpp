@@ -66,6 +66,8 @@ TEST_F(LoadImageTest, EachKindBecomesABitmapOfItsOwnSize) {
         {"bmp/pal8.bmp", "bitmap named.gif", pf8bit, 13, 5},      // "BM" decides, pixels as stored
         {"bmp/mono.bmp", "mono.bmp", pf1bit, 13, 5},
         {"jpeg/exif_only.jpg", "exif.jpeg", pf24bit, 37, 23}, // no JFIF mark: the extension
+        {"jpeg/exif_only.jpg", "exif.jpe", pf24bit, 37, 23},
+        {"jpeg/exif_only.jpg", "Exif.JFIF", pf24bit, 37, 23},
         {"icon/depths.ico", "Icon.ICO", pf8bit, 16, 16},
         {"png/alpha.png", "a.png", pf24bit, 9, 7}, // through the generic loader
         {"metafile/shapes.wmf", "Shapes.WMF", pf8bit, 320, 240},
