@@ -1,10 +1,8 @@
 #include <csignal>
 #include <malloc.h>
-#include <string>
 
 #include "frontend/run_driver.h"
 #include "job/image_to_video_class.h"
-#include "platform/system/files.h"
 
 namespace {
 
@@ -27,8 +25,5 @@ int main(int argc, char** argv) {
     // disk, and the run ends with its error and no half-written output, instead of being
     // killed halfway through.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Entry 0 names the running program by its full path, whatever the shell passed.
-    std::string self = ProgramPath();
-    if (argc > 0 && !self.empty()) argv[0] = self.data();
     return RunDriver(Driver, Job, argc, argv);
 }

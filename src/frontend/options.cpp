@@ -434,27 +434,12 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
 
 std::string DeriveOutputFolder(const char* OutputFile, const std::string& CurrentFolder) {
     const std::string name(OutputFile, strnlen(OutputFile, IMAGE_TO_VIDEO_CLASS::PathFieldSize));
-    std::string part;
     const size_t separator = LastPathSeparator(name);
-    if (separator != std::string::npos) {
-        const bool driveRoot = (separator == 1 || separator == 2) &&
-                               ((name.size() > 1 && name[1] == ':') || name.rfind("\\\\", 0) == 0);
-        // A separator at the very start is the root of the file system.
-        part = name.substr(0, separator == 0 || driveRoot ? separator + 1 : separator);
-    }
-    std::string folder;
-    if (part.empty()) {
-        folder = CurrentFolder;
-    } else if (!IsPathSeparator(part[0]) &&
-               (part.size() < 2 || (part[1] != ':' && !IsPathSeparator(part[1])))) {
-        folder = CurrentFolder + "/" + part;
-    } else {
-        folder = part;
-    }
-    if (folder.size() >= 2 && folder[1] == ':' &&
-        (folder.size() < 3 || !IsPathSeparator(folder[2])))
-        folder = folder.substr(0, 2) + "\\" + folder.substr(2);
-    return folder;
+    if (separator == std::string::npos) return CurrentFolder;
+    // A separator at the very start is the root of the file system.
+    if (separator == 0) return "/";
+    const std::string part = name.substr(0, separator);
+    return part[0] == '/' ? part : CurrentFolder + "/" + part;
 }
 
 int ReadRequiredCommands(DRIVER_STATE&, IMAGE_TO_VIDEO_CLASS& Job, int argc, char** argv) {

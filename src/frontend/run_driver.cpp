@@ -11,7 +11,6 @@
 #include "platform/system/clock.h"
 #include "platform/system/console.h"
 #include "platform/system/interrupt.h"
-#include "platform/system/path_separators.h"
 
 namespace {
 
@@ -32,22 +31,6 @@ bool IsHelpRequest(const char* argument) {
     for (const char* word : {"help", "HELP", "/?", "?", "--help"})
         if (std::strcmp(argument, word) == 0) return true;
     return false;
-}
-
-void ComputeProgramFolder(DRIVER_STATE& Driver, const char* programPath) {
-    char path[sizeof Driver.ProgramFolder] = {};
-    std::strncpy(path, programPath, sizeof path - 1);
-    const char* separator = nullptr;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (IsPathSeparator(*p)) separator = p;
-    if (separator == nullptr) {
-        Driver.ProgramFolder[0] = '\0';
-        return;
-    }
-    size_t keep = static_cast<size_t>(separator - path);
-    if (keep == 1 || keep == 2) ++keep; // a drive root keeps its separator
-    path[keep] = '\0';
-    std::strcpy(Driver.ProgramFolder, path);
 }
 
 class Run {
@@ -110,7 +93,6 @@ int Run::Execute() {
     // From here on an interrupt stops the run at its next stopping point, so that the
     // output is completed.
     CatchInterrupts();
-    ComputeProgramFolder(driver_, argv_[0]);
 
     const int startup = ReadStartupOptions(driver_, argc_, argv_);
     if (startup == 3 || startup == 4) {

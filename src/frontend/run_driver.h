@@ -8,7 +8,6 @@ class IMAGE_TO_VIDEO_CLASS;
 // The run driver's own state, apart from the job.
 struct DRIVER_STATE {
     int32_t MaxImages = 100000;
-    char ProgramFolder[1024] = {};
     char LogFile[1024] = {};
     bool LogOpen = false;
     bool ShowErrorWindows = true;

@@ -60,13 +60,12 @@ int FolderScan::Scan(const std::string& folder) {
     FolderIdentity identity{};
     if (Identify(folder, identity)) ancestors_.push_back(identity);
 
-    const std::string prefix = EndsWithPathSeparator(folder) ? folder : folder + "/";
     TFolderEntry entry;
     for (;;) {
         const TFolderEnumeration::TResult next = enumeration.Next(entry);
         if (next == TFolderEnumeration::frNoMoreEntries) return ScanDone;
         if (next == TFolderEnumeration::frFailed) return ScanFailed;
-        const std::string path = prefix + entry.Name;
+        const std::string path = ChildPath(folder, entry.Name);
         if (entry.Directory) {
             if (!job_.IncludeSubFolders || IsAncestor(path) || !Fits(path)) continue;
             const int result = Scan(path);

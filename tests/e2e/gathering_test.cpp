@@ -97,6 +97,30 @@ TEST_F(Gathering, SubFoldersTrailingSeparatorAndCustomMasks) {
     }
 }
 
+// Every gathered path names the file the scan saw: the empty folder is the current one,
+// and a backslash is part of a folder's name.
+TEST_F(Gathering, GatheredPathsNameTheFilesTheScanSaw) {
+    for (const char* name : {"a.jpg", "odd\\/b.jpg"})
+        WriteFile(temp / name, "x");
+    struct Case {
+        const char* what;
+        Args args;
+        Paths paths;
+    } cases[] = {
+        {"empty folder", {"/p", "", "out.avi"}, {"a.jpg"}},
+        {"empty folder with sub-folders", {"/p", "", "out.avi", "-subf"}, {"a.jpg", "odd\\/b.jpg"}},
+        {"backslash in the name", {"/p", "odd\\", "out.avi"}, {"odd\\/b.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolResult run = RunUntilCompile(c.args);
+        EXPECT_EQ(run.ExitCode, 255) << log;
+        EXPECT_EQ(Loaded(), c.paths);
+        for (const std::string& path : Loaded())
+            EXPECT_TRUE(std::filesystem::is_regular_file(temp / path)) << path;
+    }
+}
+
 TEST_F(Gathering, DotInAFolderNameCountsWhenTheFileHasNone) {
     WriteFile(temp / "in/pics.jpg/photo", "x");
     RunUntilCompile({"/p", "in/pics.jpg", "out.avi"});

@@ -57,14 +57,14 @@ TEST(DeriveOutputFolder, ResolvesAgainstTheCurrentFolder) {
     } cases[] = {
         {"out.avi", "/work"},
         {"sub/out.avi", "/work/sub"},
-        {"sub\\deeper\\out.avi", "/work/sub\\deeper"},
+        {"sub/deeper/out.avi", "/work/sub/deeper"},
         {"/data/clips/out.avi", "/data/clips"},
         {"/out.avi", "/"},
         {"./out.avi", "/work/."},
-        {"C:\\out.avi", "C:\\"},
-        {"C:\\films\\out.avi", "C:\\films"},
-        {"C:films/out.avi", "C:\\films"},
-        {"\\\\server\\out.avi", "\\\\server"},
+        // A backslash is part of a name: the file is created in the current folder.
+        {"C:\\films\\out.avi", "/work"},
+        {"sub\\deeper/out.avi", "/work/sub\\deeper"},
+        {"C:films/out.avi", "/work/C:films"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeriveOutputFolder(c.output, "/work"), c.folder) << c.output;

@@ -66,13 +66,6 @@ bool CreateEmptyFile(const char* Path) {
     return true;
 }
 
-std::string ProgramPath() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), PATH_MAX);
-    if (length <= 0) return std::string();
-    return std::string(buffer.data(), static_cast<size_t>(length));
-}
-
 std::string CurrentFolder() {
     std::vector<char> buffer(PATH_MAX + 1);
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();

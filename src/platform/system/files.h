@@ -24,7 +24,5 @@ int64_t FileSize(const char* Path);
 // Creates an empty file at Path unless something is there already; true when it made one.
 bool CreateEmptyFile(const char* Path);
 
-// Full path of the running program's own file.
-std::string ProgramPath();
 // The process's current working folder.
 std::string CurrentFolder();

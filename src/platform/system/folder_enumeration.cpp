@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "platform/system/path_separators.h"
+
 TFolderEnumeration::~TFolderEnumeration() {
     if (dir_ != nullptr) ::closedir(dir_);
 }
@@ -27,7 +29,7 @@ TFolderEnumeration::TResult TFolderEnumeration::Next(TFolderEntry& Entry) {
         Entry.RegularFile = item->d_type == DT_REG;
         if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
             struct stat info {};
-            const std::string path = folder_ + "/" + Entry.Name;
+            const std::string path = ChildPath(folder_, Entry.Name);
             const bool found = ::stat(path.c_str(), &info) == 0;
             Entry.Directory = found && S_ISDIR(info.st_mode);
             Entry.RegularFile = found && S_ISREG(info.st_mode);
