@@ -86,6 +86,9 @@ namespace {
 
 // The image data of Frame, encoded on another thread; nothing when no thread can be had.
 std::future<std::unique_ptr<TMemoryStream>> EncodeAhead(TGIFSubImage* Frame) {
+    // Its descriptor is prepared first, as writing it does: a local table clears the
+    // interlace flag that the encoder reads.
+    if (!Frame->GetEmpty()) Frame->Prepare();
     try {
         return std::async(std::launch::async, [Frame] {
             auto data = std::make_unique<TMemoryStream>();

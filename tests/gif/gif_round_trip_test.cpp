@@ -96,6 +96,17 @@ const TSample Samples[] = {
     {"an animation", [] { return Animation(gcLZW); }},
     {"an animation without a string table", [] { return Animation(gcRLE); }},
     {"an animation made as the GIF compile makes it", CompiledAnimation},
+    // A local table clears the interlace flag, so those frames are stored in plain row order.
+    {"interlaced frames with local tables",
+     [] {
+         auto image = std::make_unique<TGIFImage>();
+         for (int n = 0; n < 3; ++n) {
+             TGIFSubImage& frame = AddFrame(*image, 0, 0, 9, 11, Noise(9, 11, 6, n));
+             AddLocalTable(frame, 6);
+             frame.SetInterlaced(true);
+         }
+         return image;
+     }},
     {"a frame with a local table only",
      [] {
          auto image = std::make_unique<TGIFImage>();
