@@ -88,6 +88,8 @@ std::string ReadPath(std::FILE* file, int& read) {
         if (c == '"') return path;
         path += static_cast<char>(c);
     }
+    // The last character read takes the place of the closing quote, and goes like it.
+    path.pop_back();
     return path;
 }
 
