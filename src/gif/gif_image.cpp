@@ -21,7 +21,10 @@ void TGIFImage::Clear() {
     StopDraw();
     RenderBitmap.reset();
     Frames->Clear();
-    Header->Clear();
+    // The background colour index and the aspect ratio stay for the next frames.
+    Header->GlobalColorMap->Clear();
+    Header->ScreenDescriptor.ScreenWidth = 0;
+    Header->ScreenDescriptor.ScreenHeight = 0;
     Header->Prepare();
     CachedPalette.reset();
 }
@@ -46,6 +49,9 @@ int TGIFImage::Add(const TPersistent& Source) {
 }
 
 void TGIFImage::Pack() {
+    StopDraw();
+    RenderBitmap.reset();
+    CachedPalette.reset();
     for (int i = 0; i < Frames->GetCount(); ++i) {
         TGIFSubImage* frame = Frames->GetImage(i);
         frame->SetBitmap(nullptr);

@@ -346,8 +346,14 @@ TEST(GIFDocument, ClearEmptiesTheDocument) {
     TGIFImage image;
     AddFrame(image, 0, 0, 10, 10);
     image.GetColorMap()->Add(clBlack);
+    image.GetColorMap()->Add(clWhite);
+    image.Header->SetBackgroundColorIndex(1);
+    image.Header->ScreenDescriptor.AspectRatio = 49;
     image.Clear();
     EXPECT_TRUE(image.GetEmpty());
     EXPECT_EQ(image.GetWidth(), 0);
+    EXPECT_EQ(image.GetHeight(), 0);
     EXPECT_EQ(image.GetColorMap()->GetCount(), 0);
+    EXPECT_EQ(image.Header->ScreenDescriptor.BackgroundColorIndex, 1);
+    EXPECT_EQ(image.Header->ScreenDescriptor.AspectRatio, 49);
 }

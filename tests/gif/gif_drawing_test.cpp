@@ -264,8 +264,12 @@ TEST(GIFDrawing, DocumentsAreReleasedRightAfterDrawing) {
         auto image = Read(animation);
         target->Canvas().Draw(0, 0, image.get());
     }
-    // And cleared or reloaded while a composition exists.
+    // And packed, cleared or reloaded while a composition exists.
     auto image = Read(animation);
+    target->Canvas().Draw(0, 0, image.get());
+    ASSERT_NE(image->RenderBitmap, nullptr);
+    image->Pack();
+    EXPECT_EQ(image->RenderBitmap, nullptr);
     target->Canvas().Draw(0, 0, image.get());
     ASSERT_NE(image->RenderBitmap, nullptr);
     image->Clear();
