@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/icon.h"
 #include "platform/imaging/graphic_errors.h"
 #include "platform/imaging/icon_reader.h"
+#include "platform/imaging/png_reader.h"
 #include "platform/picture_fixtures.h"
 
 namespace {
@@ -49,12 +52,26 @@ TEST(IconReader, ThirtyTwoBitAndPNGImagesUseTheirAlpha) {
     }
 }
 
-TEST(IconReader, RealIconFileDecodes) {
+// The real file stores its three 256 x 256 images as 32-bit PNGs, the ones its directory
+// lists as 4 and 8 bits dithered to 16 and 256 colours: the one listed as 32 bits is taken.
+TEST(IconReader, AmongEqualImagesTheOneListedDeepestIsTaken) {
     const std::string file = CorpusDir() + "/ico/Icon (1).ico";
-    if (ReadFileBytes(file).empty()) FAIL() << "icon corpus missing at " << file;
-    const TDIBImage image = ReadIconFile(file);
-    EXPECT_GT(image.Width, 0);
-    EXPECT_GT(image.Height, 0);
+    const std::vector<uint8_t> data = ReadFileBytes(file);
+    if (data.empty()) FAIL() << "icon corpus missing at " << file;
+    const TDIBImage image = ReadIcon(data.data(), data.size());
+    ASSERT_EQ(image.Width, 256);
+    ASSERT_EQ(image.Height, 256);
+    constexpr size_t ListedThirtyTwoBitPNG = 6 + 16 * 13;
+    ASSERT_EQ(data[ListedThirtyTwoBitPNG + 6], 32);
+    const auto le32 = [&](size_t at) {
+        return static_cast<size_t>(data[at]) | data[at + 1] << 8 | data[at + 2] << 16 |
+               static_cast<size_t>(data[at + 3]) << 24;
+    };
+    const TDIBImage listed = ReadPNG(data.data() + le32(ListedThirtyTwoBitPNG + 12),
+                                     le32(ListedThirtyTwoBitPNG + 8), TPNGAlpha::Keep);
+    for (int y = 0; y < image.Height; ++y)
+        ASSERT_TRUE(std::equal(image.Row(y), image.Row(y) + 4 * image.Width, listed.Row(y)))
+            << "row " << y;
 }
 
 TEST(IconReader, DamagedDirectoriesAreRefused) {

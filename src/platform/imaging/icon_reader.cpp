@@ -19,6 +19,7 @@ struct TIconEntry {
     int64_t Width = 0;
     int64_t Height = 0;
     int BitCount = 0;
+    int ListedBitCount = 0; // what the directory says, which breaks ties
     bool PNG = false;
 };
 
@@ -26,16 +27,26 @@ uint32_t BigEndian32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
+// Bits per pixel of a PNG of the given bit depth and colour type (IHDR bytes 8 and 9).
+int PNGBitsPerPixel(uint8_t Depth, uint8_t ColorType) {
+    switch (ColorType) {
+    case 2: return Depth * 3;
+    case 4: return Depth * 2;
+    case 6: return Depth * 4;
+    default: return Depth; // grey, palette
+    }
+}
+
 // Reads the size and depth from the image data itself; the directory's own figures are
 // often wrong. False when the data is not a picture we can read.
 bool Probe(const TByteReader& in, TIconEntry& entry) {
     const uint8_t* data = in.Data() + entry.Offset;
     if (IsPNG(data, entry.Size)) {
-        if (entry.Size < 24) return false;
+        if (entry.Size < 26) return false;
         entry.PNG = true;
         entry.Width = BigEndian32(data + 16);
         entry.Height = BigEndian32(data + 20);
-        entry.BitCount = 32;
+        entry.BitCount = PNGBitsPerPixel(data[24], data[25]);
     } else {
         const TByteReader dib(data, entry.Size, "Icon");
         if (!dib.Has(0, 16) || dib.U32(0) < 40) return false;
@@ -47,9 +58,14 @@ bool Probe(const TByteReader& in, TIconEntry& entry) {
            entry.Height <= INT32_MAX;
 }
 
+// The largest image, then the deepest; among equals (icon makers often store every size as
+// a 32-bit PNG, the ones meant for fewer colours dithered) the one the directory lists as
+// deepest.
 bool Better(const TIconEntry& a, const TIconEntry& b) {
     const int64_t areaA = a.Width * a.Height, areaB = b.Width * b.Height;
-    return areaA != areaB ? areaA > areaB : a.BitCount > b.BitCount;
+    if (areaA != areaB) return areaA > areaB;
+    if (a.BitCount != b.BitCount) return a.BitCount > b.BitCount;
+    return a.ListedBitCount > b.ListedBitCount;
 }
 
 TDIBImage DecodeBitmapEntry(const uint8_t* data, size_t size) {
@@ -100,6 +116,7 @@ TDIBImage ReadIcon(const uint8_t* Data, size_t Size) {
         const size_t at = DirectorySize + EntrySize * i;
         TIconEntry entry;
         entry.Offset = in.U32(at + 12);
+        entry.ListedBitCount = in.U16(at + 6);
         if (entry.Offset >= Size) continue;
         entry.Size = std::min<size_t>(in.U32(at + 8), Size - entry.Offset);
         if (!Probe(in, entry)) continue;
