@@ -33,7 +33,7 @@ bool IMAGE_TO_VIDEO_CLASS::RefuseOutputFile(const char* Operation) {
     if (FileExists(OutputFile) && !RegularFileExists(OutputFile)) {
         text = Format("\n\nERROR: The output file name \"%s\" names a pipe, device or socket, "
                       "not a file. Please choose a different output file name. - %s\n\n",
-                      OutputFile, Operation);
+                      PrintableText(OutputFile).c_str(), Operation);
     } else if (const std::string input = InputNamedBy(*this, IdentifyFile(OutputFile));
                !input.empty()) {
         text = Format("\n\nERROR: The output file is also an input of this run (%s). Writing it "

@@ -619,6 +619,22 @@ TEST_F(HostileRun, UnprintableBytesInPathsAreShownEscaped) {
                        "IMAGE_TO_VIDEO_CLASS::AddImagesFromFile()\n"),
               std::string::npos)
         << Log;
+
+    // The GIF compile's lines name their pictures the same way, so no name forges a line.
+    fs::remove(temp / "in/\x01z.bmp");
+    fs::copy_file(temp / "in/p1.bmp", temp / "in/c\n\nExit - Success.bmp");
+    const ToolResult gif = Run({"/p", "in", "out.gif", "-sf", "-gif", "0", "0", "0"});
+    EXPECT_EQ(gif.ExitCode, 0) << Log;
+    EXPECT_NE(Log.find("Compiled 1 of 3: in/a\\x1b[31mb.bmp\n"), std::string::npos) << Log;
+    EXPECT_NE(Log.find("Compiled 2 of 3: in/c\\x0a\\x0aExit - Success.bmp\n"), std::string::npos);
+    EXPECT_EQ(Log.find('\x1B'), std::string::npos);
+    EXPECT_EQ(Log.find("\nExit - Success\n"), std::string::npos);
+
+    MakeFifo("p\x1B.avi");
+    const ToolResult pipe = Run({"/p", "in", "p\x1B.avi", "-hcd", "DIB"});
+    EXPECT_EQ(pipe.ExitCode, 21);
+    EXPECT_NE(Log.find("The output file name \"p\\x1b.avi\" names a pipe"), std::string::npos)
+        << Log;
 }
 
 // Windows editors start UTF-8 text with a byte-order mark; the count follows it.

@@ -15,6 +15,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/picture.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 #include "platform/system/replacement_file.h"
 #include "platform/system/shell_open.h"
 
@@ -176,12 +177,14 @@ int GifCompile::AddFrames(const char* path) {
                                        repeatCarry_);
     const int frames = TruncToInt(static_cast<long double>(wholeRepeat_) + repeatCarry_);
     if (repeatCarry_ >= 1.0) repeatCarry_ -= 1.0;
+    const std::string shown = PrintableText(path);
     for (int k = 0; k < frames; ++k) {
         AddFrame();
         const int percent = Percent(frameCounter_, totalFrames_);
         const int done = TruncToInt(frameCounter_);
-        job_.WriteProgress(
-            Format("\n%d%% - Compiled %d of %d: %s", percent, done, totalFrames_, path).c_str(),
+        job_.WriteProgress(Format("\n%d%% - Compiled %d of %d: %s", percent, done, totalFrames_,
+                                  shown.c_str())
+                               .c_str(),
             Format("%d%% - Compiled %d of %d", percent, done, totalFrames_).c_str());
         if (steps_.Aborted()) return -1;
         frameCounter_ += 1.0;
