@@ -21,7 +21,8 @@ bool OpenLog(DRIVER_STATE& Driver) {
     ConsoleWrite("\nOpening log file ");
     ConsoleWrite(Driver.LogFile);
     ConsoleWrite(" for writing...");
-    Driver.LogStream = std::fopen(Driver.LogFile, "w");
+    // Not handed on to the player -of starts, which would hold the log open.
+    Driver.LogStream = std::fopen(Driver.LogFile, "we");
     if (Driver.LogStream == nullptr) return false;
     Driver.LogOpen = true;
     WriteLogOnly("\t\t\tVantrel_CL ", true, Driver.LogStream);

@@ -25,5 +25,8 @@ int main(int argc, char** argv) {
     // disk, and the run ends with its error and no half-written output, instead of being
     // killed halfway through.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that closes the console's pipe early (| head) fails the console's writes,
+    // which go unchecked, instead of killing the run before its output is complete.
+    std::signal(SIGPIPE, SIG_IGN);
     return RunDriver(Driver, Job, argc, argv);
 }

@@ -42,7 +42,7 @@ const char* InputNamedByLog(const TFileIdentity& Log, int argc, char** argv) {
         return i != 0 && i + 1 < argc ? argv[i + 1] : nullptr;
     };
     const char* inputs[] = {FindArgument("/p", "/P", argc, argv) == 0 ? valueOf("/t", "/T")
-                                                                         : nullptr,
+                                                                      : nullptr,
                             valueOf("-ia", "-IA"), valueOf("-bgi", "-BGI")};
     for (const char* input : inputs)
         if (input != nullptr && Log.SameFileAs(IdentifyFile(input))) return input;

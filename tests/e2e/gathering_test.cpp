@@ -290,9 +290,9 @@ TEST_F(Gathering, ListFileResultCodes) {
             << run.Out.substr(run.Out.size() - 300);
     }
     // The last character of an overlong path is dropped as a closing quote would be.
-    const ToolResult overlong = RunTool(
-        {"/t", ListFile("1 \"" + path1021 + "xy\""), "out.avi", "-hew", "-lf", "run.log"},
-        temp.Path());
+    const ToolResult overlong =
+        RunTool({"/t", ListFile("1 \"" + path1021 + "xy\""), "out.avi", "-hew", "-lf", "run.log"},
+                temp.Path());
     EXPECT_EQ(overlong.ExitCode, 18);
     EXPECT_NE(ReadFile(temp / "run.log").find("\nLoaded file path 1 of 1: " + path1021 + "x\n"),
               std::string::npos);

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "avi/wave_fixtures.h"
@@ -265,11 +267,11 @@ TEST_F(HostileRun, AnOutputOrLogThatNamesAnInputIsRefused) {
          {"in/p1.bmp", "in/p2.bmp", "in/p3.bmp", "back.bmp", "list.txt", "sound.wav"})
         EXPECT_EQ(ReadFile(temp / name), before[i++]) << name << " was changed";
     // A list file under /p is no input, so a log may take its name.
-    EXPECT_EQ(RunTool({"/p", "in", "out.avi", "/t", "list.txt", "-lf", "list.txt", "-hew", "-hcd",
-                       "DIB"},
-                      temp.Path())
-                  .ExitCode,
-              0);
+    EXPECT_EQ(
+        RunTool({"/p", "in", "out.avi", "/t", "list.txt", "-lf", "list.txt", "-hew", "-hcd", "DIB"},
+                temp.Path())
+            .ExitCode,
+        0);
 }
 
 // A run stopped from outside ends at its next stopping point as it does for the abort
@@ -316,6 +318,33 @@ TEST_F(HostileRun, InterruptedRunsLeaveAWholeFileOrNone) {
                 << "every frame written is in the completed file";
         }
     }
+}
+
+// A console reader that goes away early (| head) leaves the run to finish: its writes to
+// the console fail, and its file and log are complete.
+TEST_F(HostileRun, AConsoleClosedEarlyDoesNotEndTheRun) {
+    Pictures(3);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const std::string tool = ToolPath();
+    const std::string folder = temp.Path();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        ::dup2(fds[1], STDOUT_FILENO);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execl(tool.c_str(), tool.c_str(), "/p", "in", "out.avi", "-hcd", "DIB", "-hew", "-lf",
+                "run.log", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ReadFile(temp / "run.log").ends_with("Exit - Success"));
+    EXPECT_EQ(Frames("out.avi"), "3");
 }
 
 // Two runs on one output: each writes its own file whole and puts it in place in one step,
@@ -739,9 +768,8 @@ bool Holds(const Names& Paths, const std::string& Path) {
 // call for, and an independent reader counts a frame for every picture.
 TEST_F(HostileRun, EveryOutsidePictureRunsThroughBothCompiles) {
     const Args size = {"-w", "160", "-h", "120"};
-    const ToolResult gif =
-        Run(Args{"/p", VNTRL_CORPUS_DIR, "all.gif", "-subf", "-sf", "-gif", "0", "0", "0"} + size,
-            600);
+    const ToolResult gif = Run(
+        Args{"/p", VNTRL_CORPUS_DIR, "all.gif", "-subf", "-sf", "-gif", "0", "0", "0"} + size, 600);
     const Names pictures = PathsAfter(Log, " - Compiled ", "\n");
     ASSERT_GT(pictures.size(), 300u) << Log;
     const Names refused = PathsAfter(Log, "\nERROR: Unable to load image file \"",

@@ -116,12 +116,17 @@ TEST(ReplacementFile, AFileTheDiskCannotTakeIsRefusedAtCommit) {
     EXPECT_EQ(ReadFile(temp / "out.gif"), "old content");
 }
 
+// A backslash is part of the name, so it is hidden and shortened with the rest.
 TEST(ReplacementFile, ALongTargetNameStillGetsATemporaryName) {
     TempFolder temp;
-    const std::string name = std::string(250, 'n') + ".gif";
-    TReplacementFile file(temp / name);
-    EXPECT_LE(fs::path(file.TemporaryName()).filename().string().size(), 255u);
-    file.WriteBuffer("x", 1);
-    file.Commit();
-    EXPECT_EQ(ReadFile(temp / name), "x");
+    for (const std::string& name :
+         {std::string(250, 'n') + ".gif", "x\\" + std::string(248, 'n') + ".gif"}) {
+        TReplacementFile file(temp / name);
+        const std::string temporary = fs::path(file.TemporaryName()).filename().string();
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(temporary.front(), '.');
+        file.WriteBuffer("x", 1);
+        file.Commit();
+        EXPECT_EQ(ReadFile(temp / name), "x");
+    }
 }

@@ -182,9 +182,9 @@ int GifCompile::AddFrames(const char* path) {
         AddFrame();
         const int percent = Percent(frameCounter_, totalFrames_);
         const int done = TruncToInt(frameCounter_);
-        job_.WriteProgress(Format("\n%d%% - Compiled %d of %d: %s", percent, done, totalFrames_,
-                                  shown.c_str())
-                               .c_str(),
+        job_.WriteProgress(
+            Format("\n%d%% - Compiled %d of %d: %s", percent, done, totalFrames_, shown.c_str())
+                .c_str(),
             Format("%d%% - Compiled %d of %d", percent, done, totalFrames_).c_str());
         if (steps_.Aborted()) return -1;
         frameCounter_ += 1.0;

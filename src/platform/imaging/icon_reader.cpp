@@ -30,10 +30,14 @@ uint32_t BigEndian32(const uint8_t* p) {
 // Bits per pixel of a PNG of the given bit depth and colour type (IHDR bytes 8 and 9).
 int PNGBitsPerPixel(uint8_t Depth, uint8_t ColorType) {
     switch (ColorType) {
-    case 2: return Depth * 3;
-    case 4: return Depth * 2;
-    case 6: return Depth * 4;
-    default: return Depth; // grey, palette
+    case 2:
+        return Depth * 3;
+    case 4:
+        return Depth * 2;
+    case 6:
+        return Depth * 4;
+    default:
+        return Depth; // grey, palette
     }
 }
 

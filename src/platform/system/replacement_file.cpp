@@ -12,6 +12,7 @@
 #include "platform/classes/descriptor_io.h"
 #include "platform/classes/exception.h"
 #include "platform/classes/format.h"
+#include "platform/system/path_separators.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string UniqueSuffix() {
 
 // "FOLDER/.NAME.SUFFIX.tmp" beside Target, the name part shortened so the component fits.
 std::string TemporaryNameFor(const std::string& Target) {
-    const size_t slash = Target.find_last_of("/\\");
+    const size_t slash = LastPathSeparator(Target);
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::string suffix = UniqueSuffix();
     // "." + name + "." + suffix + ".tmp"
