@@ -64,13 +64,9 @@ class AviCompile {
 
   private:
     void Write(const std::string& text) { job_.WriteOutput(text.c_str()); }
-    void ConsoleLine(const std::string& text) {
-        ConsoleWrite(text);
-        ConsoleWrite("\r");
-    }
     void ProgressLine() {
-        ConsoleLine(Format("%d%% - Compiled %d of %d", Percent(framesWritten_, totalFrames_),
-                           static_cast<int>(framesWritten_), totalFrames_));
+        ConsoleProgress(Format("%d%% - Compiled %d of %d", Percent(framesWritten_, totalFrames_),
+                               static_cast<int>(framesWritten_), totalFrames_));
     }
 
     void WriteSettings();

@@ -104,8 +104,7 @@ bool IMAGE_TO_VIDEO_CLASS::AbortFileExists() {
 
 void IMAGE_TO_VIDEO_CLASS::WriteProgress(const char* LogLine, const char* ConsoleText) {
     WriteLogOnly(LogLine, LogOpen, LogStream);
-    ConsoleWrite(ConsoleText);
-    ConsoleWrite("\r");
+    ConsoleProgress(ConsoleText);
 }
 
 void IMAGE_TO_VIDEO_CLASS::ReportError(const char* Text, TReportOrder Order) {

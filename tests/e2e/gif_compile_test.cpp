@@ -619,6 +619,23 @@ TEST_F(GifCompile, AbortMarkerBeforeAndDuringTheLoop) {
     EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "no temporary file stays";
 }
 
+// On a terminal each frame's progress shows when the frame is made, not in bursts, so a user
+// who stops the run on seeing the first frame stops it there.
+TEST_F(GifCompile, ProgressShowsOnATerminalAsItHappens) {
+    MakePictures(3, 8, 6);
+    const ToolResult run = RunToolOnTerminal(
+        {"/p", "pics", "out.gif", "-hew", "-w", "1600", "-h", "1200", "-rt", "20", "-gif", "0",
+         "0", "0", "-lf", "run.log"},
+        temp.Path(), {{"Compiled 1 of 60", "", [this] { WriteFile(temp / "Abort.vtl", ""); }}});
+    EXPECT_EQ(run.ExitCode, 20);
+    log = ReadFile(temp / "run.log");
+    int compiled = 0;
+    for (size_t at = log.find(" - Compiled "); at != std::string::npos;
+         at = log.find(" - Compiled ", at + 1))
+        ++compiled;
+    EXPECT_LT(compiled, 20) << log;
+}
+
 TEST_F(GifCompile, BackgroundPicture) {
     MakePictures(1, 8, 6);
     TBitmap back;

@@ -1,5 +1,6 @@
 #include "platform/system/console.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -14,6 +15,18 @@ void ConsoleWrite(const std::string& Text) {
 
 void ConsoleFlush() {
     std::fflush(stdout);
+}
+
+void ConsoleProgress(const std::string& Text) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lastShown;
+    std::fwrite(Text.data(), 1, Text.size(), stdout);
+    std::fputc('\r', stdout);
+    const Clock::time_point now = Clock::now();
+    if (now - lastShown >= std::chrono::milliseconds(100)) {
+        std::fflush(stdout);
+        lastShown = now;
+    }
 }
 
 void SetConsoleTitle(const char* Title) {

@@ -7,6 +7,9 @@
 void ConsoleWrite(const char* Text);
 void ConsoleWrite(const std::string& Text);
 void ConsoleFlush();
+// Writes a progress text and a carriage return, so that the next one takes its place; it
+// shows at once, flushed at most ten times a second.
+void ConsoleProgress(const std::string& Text);
 
 // Sets the terminal window's title; does nothing when standard output is no terminal.
 void SetConsoleTitle(const char* Title);
