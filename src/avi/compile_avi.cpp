@@ -92,8 +92,10 @@ class AviCompile {
     bool streamPrepared_ = false;
     // Frames the loop gave, or would have given, a prepared stream.
     uint32_t framesGiven_ = 0;
-    // The writer refused a frame: it takes no more.
+    // The writer refused a frame for want of room: it takes no more.
     bool fileFull_ = false;
+    // What made the file impossible to complete, when it was not the file system.
+    HRESULT failure_ = AVIERR_OK;
 };
 
 int AviCompile::Run() {
@@ -229,10 +231,15 @@ int AviCompile::MakeFrame(TPictureReadAhead& pictures, int i) {
 }
 
 void AviCompile::ReportFileNotWritten() {
-    steps_.Report(
-        "\n\nERROR: Unable to complete the AVI file. Please make sure the disk is not full "
-        "and is accessible.",
-        5);
+    if (failure_ == AVIERR_MEMORY)
+        steps_.Report("\n\nERROR: Not enough memory to compress the frames. Please choose a "
+                      "smaller frame size or a different codec.",
+                      5);
+    else
+        steps_.Report(
+            "\n\nERROR: Unable to complete the AVI file. Please make sure the disk is not full "
+            "and is accessible.",
+            5);
 }
 
 void AviCompile::WriteSettings() {
@@ -261,6 +268,9 @@ int AviCompile::PrepareStream() {
         Write("\n\nAborted per user request at codec dialog.");
         return -1;
     }
+    // The file system refusing the stream's headers ends the compile; a codec that refuses
+    // the frame leaves the empty file the compile reports at its end.
+    if (result == AVIERR_BADSIZE || result == AVIERR_FILEWRITE) return FileNotWritten;
     streamPrepared_ = result == AVIERR_OK;
     return 0;
 }
@@ -276,9 +286,10 @@ int AviCompile::AddAudio() {
         return AskToContinueWithoutAudio(error, 9);
     }
     const char* unusable = nullptr;
+    HRESULT added = AVIERR_OK;
     try {
-        if (WriteWaveAudio(writer_.get(), job_.AudioFile) == AVIERR_FILEOPEN)
-            unusable = " The audio file cannot be read.";
+        added = WriteWaveAudio(writer_.get(), job_.AudioFile);
+        if (added == AVIERR_FILEOPEN) unusable = " The audio file cannot be read.";
     } catch (const std::exception&) {
         unusable = " Please make sure that the audio file is a valid PCM WAV file.";
     }
@@ -288,6 +299,8 @@ int AviCompile::AddAudio() {
         Write(error);
         return AskToContinueWithoutAudio(error, 8);
     }
+    // The file system had no room for the sound or failed: the file cannot be completed.
+    if (added != AVIERR_OK) return FileNotWritten;
     Write("\nAudio file added.\n");
     return 0;
 }
@@ -312,11 +325,17 @@ int AviCompile::WriteFrames(const char* path) {
         if (streamPrepared_) ++framesGiven_;
         if (!fileFull_) {
             const HRESULT written = WriteVideoFrame(writer_.get(), frameBitmap_.get());
-            // A file that failed otherwise than for want of room cannot be completed; going
-            // on would only waste the rest of the run.
+            // A file that failed otherwise than for want of room (the disk, the codec, memory)
+            // cannot be completed; going on would only waste the rest of the run. Out of
+            // room, it is completed with the frames before, and takes no more.
             if (written == AVIERR_FILEWRITE) return FileNotWritten;
-            // The writer takes nothing after a frame it refused.
-            fileFull_ = written != AVIERR_OK && streamPrepared_;
+            if (streamPrepared_ && written != AVIERR_OK) {
+                if (written != AVIERR_BADSIZE) {
+                    failure_ = written;
+                    return FileNotWritten;
+                }
+                fileFull_ = true;
+            }
         }
         WriteLogOnly(Format("\n%d%% - Compiled %d of %d: %s", Percent(framesWritten_, totalFrames_),
                             static_cast<int>(framesWritten_), totalFrames_,

@@ -320,6 +320,44 @@ TEST_F(HostileRun, InterruptedRunsLeaveAWholeFileOrNone) {
     }
 }
 
+// A disk without room for the file's headers, or for its sound, ends the run at once: the
+// pictures are not gone through, the sound is not said to be added, and no file is left.
+TEST_F(HostileRun, NoRoomForTheHeadersOrTheSoundEndsTheRunAtOnce) {
+    Pictures(3, 64, 48);
+    WriteFile(temp / "sound.wav",
+              WaveBuilder().Format(1, 1, 8000, 16).Data(Samples(100000)).FileText());
+    struct Case {
+        const char* what;
+        const char* size;
+        const char* sound;
+    } cases[] = {{"headers", "4k", ""}, {"sound", "64k", " -ia sound.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp / "small");
+        fs::create_directories(temp / "small");
+        WriteFile(temp / "full.sh",
+                  std::string("mount -t tmpfs -o size=") + c.size + " tmpfs small || exit 99\n'" +
+                      ToolPath() + "' /p in small/out.avi -sf -hcd DIB -hew -lf run.log" + c.sound +
+                      " >/dev/null 2>&1\necho $? > code.txt\nls -A "
+                      "small > left.txt\nexit 0\n");
+        int code = 0;
+        CommandOutput("cd '" + temp.Path() +
+                          "' && unshare --user --map-root-user --mount sh full.sh 2>/dev/null",
+                      &code);
+        if (code != 0) GTEST_SKIP() << "no file system can be mounted here without privileges";
+        Log = ReadFile(temp / "run.log");
+        EXPECT_EQ(ReadFile(temp / "code.txt"), "21\n") << Log;
+        EXPECT_EQ(ReadFile(temp / "left.txt"), "");
+        EXPECT_TRUE(Log.ends_with("\n\nERROR: Unable to complete the AVI file. Please make sure "
+                                  "the disk is not full and is accessible. - "
+                                  "IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n" +
+                                  expected::ExitAborted))
+            << Log;
+        EXPECT_EQ(Log.find("Compiled 1 of 3"), std::string::npos) << Log;
+        EXPECT_EQ(Log.find("Audio file added."), std::string::npos);
+    }
+}
+
 // A console reader that goes away early (| head) leaves the run to finish: its writes to
 // the console fail, and its file and log are complete.
 TEST_F(HostileRun, AConsoleClosedEarlyDoesNotEndTheRun) {
