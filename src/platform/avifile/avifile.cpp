@@ -45,12 +45,17 @@ class TAVIStream {
     void AddRef() { ++references_; }
     uint32_t Release() {
         const uint32_t left = --references_;
-        if (left == 0) delete this;
+        if (left == 0) {
+            Close();
+            delete this;
+        }
         return left;
     }
 
   protected:
     virtual ~TAVIStream() = default;
+    // The stream's last work, done while it is still whole: another thread may be using it.
+    virtual void Close() {}
 
   private:
     uint32_t references_ = 1;
@@ -144,15 +149,16 @@ class TCompressedStream : public TAVIStream, private TChunkSink {
   private:
     static constexpr size_t WaitingFrames = 2;
 
-    ~TCompressedStream() override {
+    // Waits for the compressing thread and writes out the frames the compressor holds.
+    void Close() override {
         bool failed = false;
         if (worker_) {
             failed = worker_->Finish() != AVIERR_OK;
             worker_.reset();
         }
         if (frameBytes_ != 0 && !failed) compressor_->Finish(*this);
-        target_->Release();
     }
+    ~TCompressedStream() override { target_->Release(); }
     // Every chunk is one frame; its key-frame flag is the compressor's.
     HRESULT Put(const uint8_t* Data, uint32_t Size, bool KeyFrame) override {
         return target_->WriteChunk(compressor_->WritesCompressedChunks(), Data, Size, 1,
