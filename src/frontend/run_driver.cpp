@@ -1,5 +1,6 @@
 #include "frontend/run_driver.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/driver_reporting.h"
@@ -127,6 +128,12 @@ int Run::Execute() {
         result != 0)
         return result;
 
+    // A log the disk would not take is incomplete: the run says so where it still can.
+    if (driver_.LogOpen && driver_.LogStream != nullptr && std::ferror(driver_.LogStream)) {
+        ConsoleWrite("\nWARNING: The log file could not be written completely. Please make sure "
+                     "the disk is not full. - main()\n");
+        ++job_.WarningCount;
+    }
     if (job_.WarningCount == 0) {
         WriteOutput(driver_, "\n\nExit - Success");
         Cleanup(driver_, job_);

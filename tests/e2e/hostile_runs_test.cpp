@@ -358,6 +358,27 @@ TEST_F(HostileRun, NoRoomForTheHeadersOrTheSoundEndsTheRunAtOnce) {
     }
 }
 
+// A log the disk cannot take is said to be incomplete, and the run ends with a warning.
+TEST_F(HostileRun, ALogTheDiskCannotTakeIsSaidToBeIncomplete) {
+    Pictures(3, 8, 6);
+    fs::create_directories(temp / "small");
+    WriteFile(temp / "full.sh", "mount -t tmpfs -o size=4k tmpfs small || exit 99\n'" +
+                                    ToolPath() +
+                                    "' /p in out.avi -hcd DIB -rt 200 -hew -lf small/run.log "
+                                    ">out.txt 2>&1\necho $? > code.txt\nexit 0\n");
+    int code = 0;
+    CommandOutput("cd '" + temp.Path() +
+                      "' && unshare --user --map-root-user --mount sh full.sh 2>/dev/null",
+                  &code);
+    if (code != 0) GTEST_SKIP() << "no file system can be mounted here without privileges";
+    const std::string out = ReadFile(temp / "out.txt");
+    EXPECT_EQ(ReadFile(temp / "code.txt"), "1\n") << out;
+    EXPECT_TRUE(out.ends_with("\nWARNING: The log file could not be written completely. Please "
+                              "make sure the disk is not full. - main()\n\n\nExit - Warnings 1"))
+        << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+    EXPECT_EQ(Frames("out.avi"), "600");
+}
+
 // A console reader that goes away early (| head) leaves the run to finish: its writes to
 // the console fail, and its file and log are complete.
 TEST_F(HostileRun, AConsoleClosedEarlyDoesNotEndTheRun) {
