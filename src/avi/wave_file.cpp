@@ -4,7 +4,6 @@
 
 #include "platform/avifile/bitmap_format.h"
 #include "platform/classes/stream.h"
-#include "platform/system/files.h"
 
 namespace {
 
@@ -50,9 +49,7 @@ WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& chunk) {
 } // namespace
 
 TPcmWave ReadPcmWave(const std::string& FileName) {
-    // A pipe or a device has no canonical header to read: it is not a WAV file.
-    if (FileExists(FileName.c_str()) && !RegularFileExists(FileName.c_str()))
-        Invalid("not a regular file");
+    // A pipe or a device is refused by the stream as a file that cannot be read.
     TFileStream file(FileName, fmOpenRead);
     return ReadPcmWave(file);
 }

@@ -24,7 +24,7 @@ struct TPcmWave {
 // EInvalidAudio for anything but PCM (format 1, or the extensible form with the PCM
 // sub-format), a file shorter than its chunks claim, no channels, no bits per sample, no
 // block alignment, a sample rate of 0 or one whose byte rate (block alignment times sample
-// rate) passes 32 bits, sample data of 512 MiB or more, and for a pipe, device or socket.
-// Raises the stream errors when the file cannot be read.
+// rate) passes 32 bits, and sample data of 512 MiB or more. Raises the stream errors when
+// the file cannot be read, a pipe, device or socket included.
 TPcmWave ReadPcmWave(const std::string& FileName);
 TPcmWave ReadPcmWave(TStream& File);

@@ -130,9 +130,7 @@ TEST_F(HostileRun, SpecialFilesAreRefusedWithoutWaiting) {
          "sound.wav",
          {"/p", "in", "out.avi", "-ia", "sound.wav"},
          21,
-         "\n\nERROR: Unable to add WAV file. Please make sure that the audio file is a valid PCM "
-         "WAV file." +
-             Compile,
+         "\n\nERROR: Unable to add WAV file. The audio file cannot be read." + Compile,
          "",
          {"out.avi", "sound.wav"}},
         {"background picture",
