@@ -11,6 +11,10 @@ class TImage;
 // Returns what the decoder said of damaged data it read past, empty for a sound file.
 std::string ReadPictureFile(TImage& Holder, const char* FileName);
 
+// Whether the file starts as a picture this tool reads (by the loader's signatures, or as
+// any JPEG or PNG); false when it cannot be opened.
+bool HoldsAPicture(const char* FileName);
+
 // The counted warning for a picture that is used although its data is damaged.
 void WarnOfDamagedPicture(IMAGE_TO_VIDEO_CLASS& Job, const char* FileName,
                           const std::string& Damage);

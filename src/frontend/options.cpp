@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "avi/avi_writer.h"
+#include "frames/picture_file.h"
 #include "frontend/driver_reporting.h"
 #include "frontend/number_text.h"
 #include "frontend/run_driver.h"
@@ -407,6 +408,13 @@ int ReadStartupOptions(DRIVER_STATE& Driver, int argc, char** argv) {
                           "would empty that input. Please choose a different log file name. - "
                           "main()\n\n",
                           PrintableText(input).c_str())
+                       .c_str());
+            return 4;
+        }
+        if (HoldsAPicture(argv[i + 1])) {
+            report(Format("\nERROR: The log file \"%s\" holds a picture. Opening it would empty "
+                          "it. Please choose a different log file name. - main()\n\n",
+                          PrintableText(argv[i + 1]).c_str())
                        .c_str());
             return 4;
         }

@@ -260,6 +260,15 @@ TEST_F(HostileRun, AnOutputOrLogThatNamesAnInputIsRefused) {
                                    "different log file name. - main()\n\n\n" +
                                    expected::ExitAborted);
     }
+    // The pictures are not known yet when the log opens: a log that holds a picture is
+    // refused, whether the run would read it or not.
+    const ToolResult picture =
+        RunTool({"/p", "in", "out.avi", "-hew", "-hcd", "DIB", "-lf", "back.bmp"}, temp.Path());
+    EXPECT_EQ(picture.ExitCode, 4);
+    EXPECT_EQ(picture.Out, "\nERROR: The log file \"back.bmp\" holds a picture. Opening it "
+                           "would empty it. Please choose a different log file name. - "
+                           "main()\n\n\n" +
+                               expected::ExitAborted);
     i = 0;
     for (const char* name :
          {"in/p1.bmp", "in/p2.bmp", "in/p3.bmp", "back.bmp", "list.txt", "sound.wav"})
@@ -360,8 +369,7 @@ TEST_F(HostileRun, NoRoomForTheHeadersOrTheSoundEndsTheRunAtOnce) {
 TEST_F(HostileRun, ALogTheDiskCannotTakeIsSaidToBeIncomplete) {
     Pictures(3, 8, 6);
     fs::create_directories(temp / "small");
-    WriteFile(temp / "full.sh", "mount -t tmpfs -o size=4k tmpfs small || exit 99\n'" +
-                                    ToolPath() +
+    WriteFile(temp / "full.sh", "mount -t tmpfs -o size=4k tmpfs small || exit 99\n'" + ToolPath() +
                                     "' /p in out.avi -hcd DIB -rt 200 -hew -lf small/run.log "
                                     ">out.txt 2>&1\necho $? > code.txt\nexit 0\n");
     int code = 0;

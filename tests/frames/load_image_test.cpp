@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "frames/frame_fixtures.h"
+#include "frames/picture_file.h"
 #include "job/image_to_video_class.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/jpeg_image.h"
@@ -188,4 +189,13 @@ TEST_F(LoadImageTest, AJPEGKeepsEveryDecodedPixel) {
     jpeg.LoadFromFile(path);
     ASSERT_EQ(job.LoadImage(&holder, path.c_str()), 0);
     EXPECT_EQ(holder.Picture().Bitmap().DIB().Bits, jpeg.Bitmap().DIB().Bits);
+}
+
+TEST_F(LoadImageTest, PicturesAreKnownByTheirFirstBytes) {
+    for (const char* source : {"jpeg/exif_only.jpg", "png/alpha.png", "bmp/pal8.bmp",
+                               "icon/depths.ico", "metafile/shapes.wmf", "metafile/shapes.emf"})
+        EXPECT_TRUE(HoldsAPicture(Place(source, std::string(source) + ".log").c_str())) << source;
+    EXPECT_FALSE(HoldsAPicture(PlaceBytes("run.log", "\t\t\tVantrel_CL Version 1.0.0.0").c_str()));
+    EXPECT_FALSE(HoldsAPicture(PlaceBytes("short.jpg", "\xFF\xD8").c_str()));
+    EXPECT_FALSE(HoldsAPicture((folder + "/missing.bmp").c_str()));
 }
