@@ -81,6 +81,22 @@ class HostileRun : public testing::Test {
         if (code != 0 || out.empty()) return "unreadable";
         return out.substr(0, out.find('\n'));
     }
+    // Runs the shell lines Script ("$1" is the tool) in a user and mount namespace of the
+    // test's own, where folder small is a tmpfs of Size: a real disk that runs full, which
+    // needs no privileges where the system allows such namespaces. The mount goes with the
+    // namespace, so the script copies out what is to be looked at. False where no such
+    // namespace can be had.
+    bool OnASmallDisk(const std::string& Size, const std::string& Script) {
+        fs::remove_all(temp / "small");
+        fs::create_directories(temp / "small");
+        WriteFile(temp / "full.sh", "mount -t tmpfs -o size=" + Size + " tmpfs small || exit 99\n" +
+                                        Script + "\nexit 0\n");
+        int code = 0;
+        CommandOutput("cd '" + temp.Path() + "' && unshare --user --map-root-user --mount sh " +
+                          "full.sh '" + ToolPath() + "' 2>/dev/null",
+                      &code);
+        return code == 0;
+    }
     void MakeFifo(const std::string& name) {
         fs::create_directories(fs::path(temp / name).parent_path());
         ASSERT_EQ(::mkfifo((temp / name).c_str(), 0600), 0);
@@ -340,18 +356,12 @@ TEST_F(HostileRun, NoRoomForTheHeadersOrTheSoundEndsTheRunAtOnce) {
     } cases[] = {{"headers", "4k", ""}, {"sound", "64k", " -ia sound.wav"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(temp / "small");
-        fs::create_directories(temp / "small");
-        WriteFile(temp / "full.sh",
-                  std::string("mount -t tmpfs -o size=") + c.size + " tmpfs small || exit 99\n'" +
-                      ToolPath() + "' /p in small/out.avi -sf -hcd DIB -hew -lf run.log" + c.sound +
-                      " >/dev/null 2>&1\necho $? > code.txt\nls -A "
-                      "small > left.txt\nexit 0\n");
-        int code = 0;
-        CommandOutput("cd '" + temp.Path() +
-                          "' && unshare --user --map-root-user --mount sh full.sh 2>/dev/null",
-                      &code);
-        if (code != 0) GTEST_SKIP() << "no file system can be mounted here without privileges";
+        if (!OnASmallDisk(c.size, std::string("\"$1\" /p in small/out.avi -sf -hcd DIB -hew -lf "
+                                              "run.log") +
+                                      c.sound +
+                                      " >/dev/null 2>&1\necho $? > code.txt\nls -A small > "
+                                      "left.txt"))
+            GTEST_SKIP() << "no file system can be mounted here without privileges";
         Log = ReadFile(temp / "run.log");
         EXPECT_EQ(ReadFile(temp / "code.txt"), "21\n") << Log;
         EXPECT_EQ(ReadFile(temp / "left.txt"), "");
@@ -368,15 +378,9 @@ TEST_F(HostileRun, NoRoomForTheHeadersOrTheSoundEndsTheRunAtOnce) {
 // A log the disk cannot take is said to be incomplete, and the run ends with a warning.
 TEST_F(HostileRun, ALogTheDiskCannotTakeIsSaidToBeIncomplete) {
     Pictures(3, 8, 6);
-    fs::create_directories(temp / "small");
-    WriteFile(temp / "full.sh", "mount -t tmpfs -o size=4k tmpfs small || exit 99\n'" + ToolPath() +
-                                    "' /p in out.avi -hcd DIB -rt 200 -hew -lf small/run.log "
-                                    ">out.txt 2>&1\necho $? > code.txt\nexit 0\n");
-    int code = 0;
-    CommandOutput("cd '" + temp.Path() +
-                      "' && unshare --user --map-root-user --mount sh full.sh 2>/dev/null",
-                  &code);
-    if (code != 0) GTEST_SKIP() << "no file system can be mounted here without privileges";
+    if (!OnASmallDisk("4k", "\"$1\" /p in out.avi -hcd DIB -rt 200 -hew -lf small/run.log "
+                            ">out.txt 2>&1\necho $? > code.txt"))
+        GTEST_SKIP() << "no file system can be mounted here without privileges";
     const std::string out = ReadFile(temp / "out.txt");
     EXPECT_EQ(ReadFile(temp / "code.txt"), "1\n") << out;
     EXPECT_TRUE(out.ends_with("\nWARNING: The log file could not be written completely. Please "
@@ -441,24 +445,15 @@ TEST_F(HostileRun, ConcurrentRunsOnOneOutputDoNotMix) {
     EXPECT_TRUE(shape == "16,600\n" || shape == "20,450\n") << shape;
 }
 
-// A real disk that runs full: a small tmpfs, mounted in a user and mount namespace of the
-// test's own, which needs no privileges where the system allows such namespaces (the test
-// is skipped where it does not). The frames that fit make a complete file, those that do
-// not are counted in the size-limit warning, and no temporary file is left.
+// A real disk that runs full (skipped where no namespace can be had): the frames that fit
+// make a complete file, those that do not are counted in the size-limit warning, and no
+// temporary file is left.
 TEST_F(HostileRun, ADiskThatRunsFullKeepsTheFramesThatFit) {
     Pictures(3, 64, 48);
-    fs::create_directories(temp / "small");
-    // The mount goes with the namespace: what the run left is copied out first.
-    WriteFile(temp / "full.sh", "mount -t tmpfs -o size=128k tmpfs small || exit 99\n'" +
-                                    ToolPath() +
-                                    "' /p in small/out.avi -sf -hcd DIB -rt 10 -hew -lf run.log "
-                                    ">/dev/null 2>&1\necho $? > code.txt\nls -A small > "
-                                    "left.txt\ncp small/out.avi kept.avi 2>/dev/null\nexit 0\n");
-    int code = 0;
-    CommandOutput("cd '" + temp.Path() +
-                      "' && unshare --user --map-root-user --mount sh full.sh 2>/dev/null",
-                  &code);
-    if (code != 0) GTEST_SKIP() << "no file system can be mounted here without privileges";
+    if (!OnASmallDisk("128k", "\"$1\" /p in small/out.avi -sf -hcd DIB -rt 10 -hew -lf run.log "
+                              ">/dev/null 2>&1\necho $? > code.txt\nls -A small > left.txt\ncp "
+                              "small/out.avi kept.avi 2>/dev/null"))
+        GTEST_SKIP() << "no file system can be mounted here without privileges";
     Log = ReadFile(temp / "run.log");
     EXPECT_EQ(ReadFile(temp / "code.txt"), "1\n") << Log;
     EXPECT_EQ(ReadFile(temp / "left.txt"), "out.avi\n");
