@@ -299,8 +299,9 @@ int AviCompile::AddAudio() {
         Write(error);
         return AskToContinueWithoutAudio(error, 8);
     }
-    // The file system had no room for the sound or failed: the file cannot be completed.
-    if (added != AVIERR_OK) return FileNotWritten;
+    // The file system had no room for the sound or failed: the file cannot be completed. (A
+    // writer that a codec refused takes no sound either; its empty file is said at the end.)
+    if (added == AVIERR_BADSIZE || added == AVIERR_FILEWRITE) return FileNotWritten;
     Write("\nAudio file added.\n");
     return 0;
 }

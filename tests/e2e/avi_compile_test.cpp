@@ -356,9 +356,12 @@ TEST_F(AviCompile, CodecThatTakesNoFrameEndsWithTheEmptyFileError) {
         Args codec;
     } cases[] = {
         {"unknown FourCC", {"-hcd", "ABCD"}},
+        {"unknown FourCC with sound", {"-hcd", "ABCD", "-ia", "sound.wav"}},
         {"H.264 refuses an odd width", {"-hcd", "H264", "-w", "33", "-h", "24"}},
     };
     MakePictures(2);
+    WriteFile(temp / "sound.wav",
+              WaveBuilder().Format(1, 1, 8000, 16).Data(Samples(64)).FileText());
     for (const auto& c : cases) {
         WriteFile(out, "an older video");
         Args args{"/p", "pics", "out.avi", "-hew"};
