@@ -1,5 +1,6 @@
 #include "platform/system/shell_open.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ int ShellExecute(const char*, const char* File) {
         const int null = ::open("/dev/null", O_RDWR);
         for (int fd = 0; fd <= 2; ++fd)
             ::dup2(null, fd);
+        // The signals this program ignores are the player's to handle.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
         ::execl(opener, opener, File, static_cast<char*>(nullptr));
         ::_exit(127);
     }
