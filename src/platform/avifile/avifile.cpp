@@ -88,6 +88,10 @@ class TAVIFileStream : public TAVIStream {
         const AVISTREAMINFO& info = file_->Riff().Info(number_);
         return {info.dwScale, info.dwRate};
     }
+    void MarkFailed() {
+        std::lock_guard<std::mutex> lock(file_->Lock());
+        file_->Riff().MarkFailed();
+    }
     HRESULT WriteChunk(bool compressed, const uint8_t* Data, uint32_t Size, uint32_t Samples,
                        uint32_t Flags) {
         std::lock_guard<std::mutex> lock(file_->Lock());
@@ -150,13 +154,16 @@ class TCompressedStream : public TAVIStream, private TChunkSink {
     static constexpr size_t WaitingFrames = 2;
 
     // Waits for the compressing thread and writes out the frames the compressor holds.
+    // Frames the codec or memory failed on leave a file that cannot be trusted; frames the
+    // file had no room for leave it complete with those before.
     void Close() override {
-        bool failed = false;
+        HRESULT status = AVIERR_OK;
         if (worker_) {
-            failed = worker_->Finish() != AVIERR_OK;
+            status = worker_->Finish();
             worker_.reset();
         }
-        if (frameBytes_ != 0 && !failed) compressor_->Finish(*this);
+        if (frameBytes_ != 0 && status == AVIERR_OK) status = compressor_->Finish(*this);
+        if (status != AVIERR_OK && status != AVIERR_BADSIZE) target_->MarkFailed();
     }
     ~TCompressedStream() override { target_->Release(); }
     // Every chunk is one frame; its key-frame flag is the compressor's.

@@ -63,6 +63,9 @@ class TRiffAviFile {
     HRESULT Complete();
     // Ends the file without making it: nothing is left at its path.
     void Discard();
+    // Data meant for the file was lost on its way (a compressor failed): the file cannot be
+    // completed, and Finish returns AVIERR_FILEWRITE.
+    void MarkFailed() { failed_ = true; }
 
     // The largest size of one RIFF list (the first, or one of the "AVIX" lists after it),
     // at most LargestRiffSizeLimit. A list holds at least one chunk whatever its size.
