@@ -15,7 +15,6 @@
 #include "platform/graphics/jpeg_image.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/picture.h"
-#include "platform/imaging/png_reader.h"
 #include "platform/system/ascii_text.h"
 #include "platform/system/files.h"
 #include "platform/system/printable_text.h"
@@ -42,31 +41,22 @@ constexpr TSignature Signatures[] = {
     {0, "\x01\x00\x09\x00\x00\x03", 6, ".wmf"},
 };
 
-// The first bytes of the file; -1 when it cannot be opened.
-int64_t ReadHead(const char* FileName, uint8_t (&Head)[SignatureSize]) {
-    try {
-        TFileStream file(FileName, fmOpenRead);
-        return file.Read(Head, SignatureSize);
-    } catch (const EFOpenError&) {
-        return -1;
-    }
-}
-
-// The kind a signature names in the first Got bytes of a file, or null.
-const char* SignedKind(const uint8_t (&Head)[SignatureSize], int64_t Got) {
-    for (const TSignature& s : Signatures)
-        if (s.Offset + s.Count <= Got &&
-            std::memcmp(Head + s.Offset, s.Bytes, static_cast<size_t>(s.Count)) == 0)
-            return s.Extension;
-    return nullptr;
-}
-
 // The kind the file's first bytes name, or the extension as it stands when the file
 // cannot be opened or no signature matches.
 std::string KindOf(const char* FileName, const std::string& Extension) {
     uint8_t head[SignatureSize] = {};
-    const char* kind = SignedKind(head, ReadHead(FileName, head));
-    return kind != nullptr ? kind : Extension;
+    int64_t got = 0;
+    try {
+        TFileStream file(FileName, fmOpenRead);
+        got = file.Read(head, SignatureSize);
+    } catch (const EFOpenError&) {
+        return Extension;
+    }
+    for (const TSignature& s : Signatures)
+        if (s.Offset + s.Count <= got &&
+            std::memcmp(head + s.Offset, s.Bytes, static_cast<size_t>(s.Count)) == 0)
+            return s.Extension;
+    return Extension;
 }
 
 // The extension as the job's loader sees it: from the path's last '.' to its end, folder
@@ -118,14 +108,6 @@ std::string ReadPictureFile(TImage& Holder, const char* FileName) {
         Holder.Picture().LoadFromFile(FileName);
     }
     return std::string();
-}
-
-bool HoldsAPicture(const char* FileName) {
-    uint8_t head[SignatureSize] = {};
-    const int64_t got = ReadHead(FileName, head);
-    const bool jpeg = got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
-    return jpeg || (got > 0 && IsPNG(head, static_cast<size_t>(got))) ||
-           SignedKind(head, got) != nullptr;
 }
 
 void WarnOfDamagedPicture(IMAGE_TO_VIDEO_CLASS& Job, const char* FileName,

@@ -11,8 +11,8 @@ class TImage;
 // Returns what the decoder said of damaged data it read past, empty for a sound file.
 std::string ReadPictureFile(TImage& Holder, const char* FileName);
 
-// Whether the file starts as a picture this tool reads (by the loader's signatures, or as
-// any JPEG or PNG); false when it cannot be opened.
+// Whether the file starts with the whole header of a picture kind this tool reads (JPEG,
+// PNG, GIF, BMP, icon or cursor, WMF, EMF); false when it cannot be opened or read.
 bool HoldsAPicture(const char* FileName);
 
 // The counted warning for a picture that is used although its data is damaged.

@@ -191,11 +191,23 @@ TEST_F(LoadImageTest, AJPEGKeepsEveryDecodedPixel) {
     EXPECT_EQ(holder.Picture().Bitmap().DIB().Bits, jpeg.Bitmap().DIB().Bits);
 }
 
-TEST_F(LoadImageTest, PicturesAreKnownByTheirFirstBytes) {
+// A log file must not empty a picture, so pictures are known by their whole headers, and
+// text that merely starts like one is not taken for one.
+TEST_F(LoadImageTest, PicturesAreKnownByTheirHeaders) {
     for (const char* source : {"jpeg/exif_only.jpg", "png/alpha.png", "bmp/pal8.bmp",
                                "icon/depths.ico", "metafile/shapes.wmf", "metafile/shapes.emf"})
         EXPECT_TRUE(HoldsAPicture(Place(source, std::string(source) + ".log").c_str())) << source;
-    EXPECT_FALSE(HoldsAPicture(PlaceBytes("run.log", "\t\t\tVantrel_CL Version 1.0.0.0").c_str()));
-    EXPECT_FALSE(HoldsAPicture(PlaceBytes("short.jpg", "\xFF\xD8").c_str()));
+    std::vector<uint8_t> cursor = ReadFileBytes(TestDataDir() + "/icon/depths.ico");
+    cursor[2] = 2;
+    EXPECT_TRUE(
+        HoldsAPicture(PlaceBytes("cursor.log", std::string(cursor.begin(), cursor.end())).c_str()));
+    std::vector<uint8_t> gif = ReadFileBytes(CorpusDir() + "/gif/misc/mspaint-10x10.gif");
+    EXPECT_TRUE(HoldsAPicture(PlaceBytes("gif.log", std::string(gif.begin(), gif.end())).c_str()));
+
+    for (const std::string& text :
+         {std::string("\t\t\tVantrel_CL Version 1.0.0.0"), std::string("GIF export notes\n"),
+          std::string("BM: notes on the bitmap module\n"), std::string("\xFF\xD8"),
+          std::string("\x01\x00\x00\x00", 4) + std::string(60, 'x')})
+        EXPECT_FALSE(HoldsAPicture(PlaceBytes("text.log", text).c_str())) << text;
     EXPECT_FALSE(HoldsAPicture((folder + "/missing.bmp").c_str()));
 }

@@ -1,0 +1,53 @@
+#include <cstdint>
+#include <cstring>
+
+#include "frames/picture_file.h"
+#include "platform/classes/exception.h"
+#include "platform/classes/stream.h"
+#include "platform/imaging/png_reader.h"
+
+namespace {
+
+constexpr int HeadSize = 44; // up to an EMF header's signature
+
+uint32_t Le16(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+bool IsBitmapHeader(const uint8_t* head, int64_t got) {
+    if (got < 18 || std::memcmp(head, "BM", 2) != 0) return false;
+    for (const uint32_t size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (Le32(head + 14) == size) return true;
+    return false;
+}
+
+bool IsIconHeader(const uint8_t* head, int64_t got) {
+    if (got < 22 || Le16(head) != 0 || (Le16(head + 2) != 1 && Le16(head + 2) != 2)) return false;
+    const uint32_t count = Le16(head + 4);
+    return count > 0 && head[9] == 0 && Le32(head + 14) > 0 && Le32(head + 18) >= 6 + 16 * count;
+}
+
+} // namespace
+
+bool HoldsAPicture(const char* FileName) {
+    uint8_t head[HeadSize] = {};
+    int64_t got = 0;
+    try {
+        TFileStream file(FileName, fmOpenRead);
+        got = file.Read(head, HeadSize);
+    } catch (const EStreamError&) {
+        return false;
+    }
+    const auto starts = [&](const char* bytes, int count) {
+        return got >= count && std::memcmp(head, bytes, static_cast<size_t>(count)) == 0;
+    };
+    return starts("\xFF\xD8\xFF", 3) || (got >= 8 && IsPNG(head, static_cast<size_t>(got))) ||
+           starts("GIF87a", 6) || starts("GIF89a", 6) || IsBitmapHeader(head, got) ||
+           IsIconHeader(head, got) || starts("\xD7\xCD\xC6\x9A\x00\x00", 6) ||
+           starts("\x01\x00\x09\x00\x00\x03", 6) ||
+           (starts("\x01\x00\x00\x00", 4) && got >= 44 && std::memcmp(head + 40, " EMF", 4) == 0);
+}
