@@ -126,7 +126,7 @@ int AviCompile::Run() {
     WriteSettings();
     if (steps_.Aborted()) return -1;
     steps_.DeleteExistingFile();
-    Write(Format("\nCreating AVI file: %s...\n", job_.OutputFile));
+    Write(Format("\nCreating AVI file: %s...\n", PrintableText(job_.OutputFile).c_str()));
     writer_.reset(OpenWriter(job_.OutputFile, AviTimeScale, job_.FramesPerSecond));
     if (!writer_)
         return steps_.Report(
@@ -277,7 +277,7 @@ int AviCompile::PrepareStream() {
 
 int AviCompile::AddAudio() {
     if (!job_.IncludeAudio) return 0;
-    Write(Format("\nAdding audio file: %s...", job_.AudioFile));
+    Write(Format("\nAdding audio file: %s...", PrintableText(job_.AudioFile).c_str()));
     if (!FileExists(job_.AudioFile)) {
         const std::string error =
             std::string("\n\nERROR: Unable to add WAV file. The audio file path does not exist.") +

@@ -8,6 +8,7 @@
 #include "platform/imaging/dib_image.h"
 #include "platform/system/files.h"
 #include "platform/system/message_window.h"
+#include "platform/system/printable_text.h"
 
 int TCompileSteps::Report(const std::string& Text, int Result) {
     job_.ReportError((Text + operation_).c_str(), TReportOrder::WindowThenText);
@@ -52,7 +53,7 @@ int TCompileSteps::RefuseEmptyList() {
 
 int TCompileSteps::LoadBackground() {
     if (!job_.IncludeBackgroundImage) return 0;
-    Write(Format("\nLoading background file: %s...", job_.BackgroundFile));
+    Write(Format("\nLoading background file: %s...", PrintableText(job_.BackgroundFile).c_str()));
     if (!FileExists(job_.BackgroundFile))
         return Report("\n\nERROR: Background file does not exist. Please make sure the file path "
                       "is correct.",

@@ -4,6 +4,7 @@
 #include "job/image_to_video_class.h"
 #include "platform/system/console.h"
 #include "platform/system/files.h"
+#include "platform/system/printable_text.h"
 
 void WriteOutput(DRIVER_STATE& Driver, const char* Text) {
     WriteOutputTo(Text, Driver.LogOpen, Driver.LogStream);
@@ -19,7 +20,7 @@ void ReportError(DRIVER_STATE& Driver, const char* Text, TReportOrder Order) {
 
 bool OpenLog(DRIVER_STATE& Driver) {
     ConsoleWrite("\nOpening log file ");
-    ConsoleWrite(Driver.LogFile);
+    ConsoleWrite(PrintableText(Driver.LogFile));
     ConsoleWrite(" for writing...");
     // Not handed on to the player -of starts, which would hold the log open.
     Driver.LogStream = std::fopen(Driver.LogFile, "we");

@@ -158,8 +158,10 @@ int IMAGE_TO_VIDEO_CLASS::SearchForFiles(const char* Folder, int& Loaded, int& F
 
 int IMAGE_TO_VIDEO_CLASS::AddImagesFromDir(const char* Folder) {
     auto scan = [&] {
-        WriteOutput(Format("\nLoading image paths from folder: %s...", Folder).c_str());
-        WriteOutput(Format("\nUsing mask list: %s", MaskList).c_str());
+        WriteOutput(
+            Format("\nLoading image paths from folder: %s...", PrintableText(Folder).c_str())
+                .c_str());
+        WriteOutput(Format("\nUsing mask list: %s", PrintableText(MaskList).c_str()).c_str());
         WriteOutput(
             Format("\nInclude Sub Folders set to: %d\n", IncludeSubFolders ? 1 : 0).c_str());
         int loaded = 0;

@@ -126,7 +126,9 @@ class ListFileRead {
 };
 
 int ListFileRead::Run() {
-    job_.WriteOutput(Format("\nLoading image paths from file: %s...\n", fileName_).c_str());
+    job_.WriteOutput(
+        Format("\nLoading image paths from file: %s...\n", PrintableText(fileName_).c_str())
+            .c_str());
     if (const int result = Open(); result != 0) return result;
     if (const int result = ReadEntryCount(); result != 0) return result;
     if (const int result = ReadEntries(); result != 0) return result;

@@ -719,6 +719,14 @@ TEST_F(HostileRun, UnprintableBytesInPathsAreShownEscaped) {
     EXPECT_EQ(Log.find('\x1B'), std::string::npos);
     EXPECT_EQ(Log.find("\nExit - Success\n"), std::string::npos);
 
+    // Names from the command line too.
+    const ToolResult named = Run({"/p", "in", "x\nExit - Success\n.avi", "-hcd", "DIB"});
+    EXPECT_EQ(named.ExitCode, 0) << Log;
+    EXPECT_NE(Log.find("\nCreating AVI file: x\\x0aExit - Success\\x0a.avi...\n"),
+              std::string::npos)
+        << Log;
+    EXPECT_EQ(Log.find("\nExit - Success\n"), std::string::npos);
+
     MakeFifo("p\x1B.avi");
     const ToolResult pipe = Run({"/p", "in", "p\x1B.avi", "-hcd", "DIB"});
     EXPECT_EQ(pipe.ExitCode, 21);

@@ -130,7 +130,7 @@ int GifCompile::Run() {
     Write("\nImages compiled successfully. Optimizing GIF...");
     document_->OptimizeColorMap();
     Write("\nGIF optimized.");
-    Write(Format("\nSaving GIF to file: %s...", job_.OutputFile));
+    Write(Format("\nSaving GIF to file: %s...", PrintableText(job_.OutputFile).c_str()));
     Save();
     Write("\nGIF saved to file.");
     Write("\n100% - Process completed successfuly.");
