@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -76,9 +77,9 @@ std::string DecodedFrames(const std::string& path) {
                          "' -map 0:v -f rawvideo -pix_fmt bgr24 - 2>/dev/null");
 }
 
-// A regular file this process cannot open for reading, named by the path to give the tool:
-// Path made unreadable, or, where the user may read anything (root), a sysfs attribute
-// that refuses reading to everyone. Empty when there is none.
+// A file this process cannot read, named by the path to give the tool: Path made
+// unreadable, or, where the user may read anything (root), a sysfs attribute that refuses
+// reading to everyone, or failing both a pipe beside Path, which the tool refuses to read.
 std::string UnreadableFile(const std::filesystem::path& Path) {
     WriteFile(Path, "RIFF");
     std::filesystem::permissions(Path, std::filesystem::perms::none);
@@ -87,7 +88,8 @@ std::string UnreadableFile(const std::filesystem::path& Path) {
         if (fd < 0 && std::filesystem::is_regular_file(candidate)) return candidate;
         if (fd >= 0) ::close(fd);
     }
-    return std::string();
+    const std::string pipe = Path.string() + ".pipe";
+    return ::mkfifo(pipe.c_str(), 0600) == 0 ? pipe : std::string();
 }
 
 double Psnr(const std::string& a, const std::string& b) {
@@ -291,7 +293,7 @@ TEST_F(AviCompile, MissingUnreadableOrInvalidSound) {
     WriteFile(temp / "float.wav",
               WaveBuilder().Format(3, 1, 8000, 32).Data(Samples(64)).FileText());
     const std::string unreadable = UnreadableFile(temp / "locked.wav");
-    ASSERT_FALSE(unreadable.empty()) << "no file here refuses to be read";
+    ASSERT_FALSE(unreadable.empty());
     const std::string missing = "\n\nERROR: Unable to add WAV file. The audio file path does not "
                                 "exist. - IMAGE_TO_VIDEO_CLASS::CompileAVI()\n\n";
     const std::string invalid =

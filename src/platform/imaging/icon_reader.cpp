@@ -120,7 +120,8 @@ TDIBImage ReadIcon(const uint8_t* Data, size_t Size) {
         const size_t at = DirectorySize + EntrySize * i;
         TIconEntry entry;
         entry.Offset = in.U32(at + 12);
-        entry.ListedBitCount = in.U16(at + 6);
+        // In a cursor's directory these bytes are the hot spot, not a depth.
+        if (type == 1) entry.ListedBitCount = in.U16(at + 6);
         if (entry.Offset >= Size) continue;
         entry.Size = std::min<size_t>(in.U32(at + 8), Size - entry.Offset);
         if (!Probe(in, entry)) continue;
