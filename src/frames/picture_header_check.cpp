@@ -3,6 +3,7 @@
 
 #include "frames/picture_file.h"
 #include "platform/classes/exception.h"
+#include "platform/classes/little_endian.h"
 #include "platform/classes/stream.h"
 #include "platform/imaging/png_reader.h"
 
@@ -10,25 +11,19 @@ namespace {
 
 constexpr int HeadSize = 44; // up to an EMF header's signature
 
-uint32_t Le16(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
-
-uint32_t Le32(const uint8_t* p) {
-    return Le16(p) | Le16(p + 2) << 16;
-}
-
 bool IsBitmapHeader(const uint8_t* head, int64_t got) {
     if (got < 18 || std::memcmp(head, "BM", 2) != 0) return false;
     for (const uint32_t size : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
-        if (Le32(head + 14) == size) return true;
+        if (GetLE32(head + 14) == size) return true;
     return false;
 }
 
 bool IsIconHeader(const uint8_t* head, int64_t got) {
-    if (got < 22 || Le16(head) != 0 || (Le16(head + 2) != 1 && Le16(head + 2) != 2)) return false;
-    const uint32_t count = Le16(head + 4);
-    return count > 0 && head[9] == 0 && Le32(head + 14) > 0 && Le32(head + 18) >= 6 + 16 * count;
+    if (got < 22 || GetLE16(head) != 0 || (GetLE16(head + 2) != 1 && GetLE16(head + 2) != 2))
+        return false;
+    const uint32_t count = GetLE16(head + 4);
+    return count > 0 && head[9] == 0 && GetLE32(head + 14) > 0 &&
+           GetLE32(head + 18) >= 6 + 16 * count;
 }
 
 } // namespace
