@@ -2,15 +2,23 @@
 
 #include <cerrno>
 #include <csignal>
-#include <initializer_list>
 #include <poll.h>
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
+constexpr int Interrupts[] = {SIGINT, SIGTERM};
+
+// The first signal of either kind is noted; after it, either kind ends the process, so a
+// supervisor that follows a console interrupt with a request to end is not ignored.
 void NoteInterrupt(int) {
     interrupted = 1;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int signal : Interrupts)
+        ::sigaction(signal, &fallback, nullptr);
 }
 
 } // namespace
@@ -19,10 +27,13 @@ void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = NoteInterrupt;
     sigemptyset(&action.sa_mask);
-    // Calls under way go on (no EINTR surprises in the console and file writes); the
-    // handler is used once, so a second signal ends the process.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int signal : {SIGINT, SIGTERM})
+    // Calls under way go on (no EINTR surprises in the console and file writes). Both
+    // signals are held off while the handler runs: one that comes meanwhile arrives after
+    // it, to the default action.
+    action.sa_flags = SA_RESTART;
+    for (int signal : Interrupts)
+        sigaddset(&action.sa_mask, signal);
+    for (int signal : Interrupts)
         ::sigaction(signal, &action, nullptr);
 }
 

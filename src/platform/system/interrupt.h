@@ -2,7 +2,7 @@
 
 // A console interrupt (SIGINT) or a request to end (SIGTERM) does not end the process at
 // once: it is noted, and long work stops at its next stopping point the way it stops for
-// the abort marker, so that the output it writes is completed. A second signal of the same
+// the abort marker, so that the output it writes is completed. A second signal of either
 // kind ends the process at once, the system's default way.
 void CatchInterrupts();
 // True once an interrupt or a request to end has arrived.
