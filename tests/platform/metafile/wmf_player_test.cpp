@@ -2,6 +2,9 @@
 // are 100 x 100 pixels with one logical unit to a pixel unless a test says otherwise.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/imaging/graphic_errors.h"
 #include "platform/metafile/metafile_builder.h"
 #include "support/error_message.h"
@@ -24,6 +27,17 @@ TWmfBuilder Filled(uint32_t Color) {
     TWmfBuilder b;
     b.Window(0, 0, 100, 100).Pen(PS_NULL, 0, 0).Select(0).Brush(BS_SOLID, Color).Select(1);
     return b;
+}
+
+// Whether the system has the font itself (fontconfig's own tool says; without it, no).
+bool InstalledFont(const std::string& Face) {
+    const std::string command = "fc-match -f '%{family}' '" + Face + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    char found[256] = {};
+    const size_t length = std::fread(found, 1, sizeof found - 1, pipe);
+    ::pclose(pipe);
+    return std::string(found, length).starts_with(Face);
 }
 
 // A font record's body: weight 400, no escapement, style or character set.
@@ -420,6 +434,15 @@ TEST(WmfText, MissingFontsAreDrawnInDejaVuOfTheirFamily) {
     EXPECT_EQ(text("No Such Font Anywhere", Roman), text("DejaVu Serif", Roman));
     EXPECT_EQ(text("No Such Font Anywhere", Modern | Fixed), text("DejaVu Sans Mono", 0));
     EXPECT_NE(text("DejaVu Serif", 0), text("DejaVu Sans", 0));
+    // Names fontconfig files under a generic family whose defaults are other designs (here
+    // a dingbat font among them, which draws symbols in place of letters).
+    constexpr int Decorative = 0x50, Script = 0x40;
+    for (const auto& [face, family] :
+         {std::pair{"Impact", Decorative}, {"Comic Sans MS", Script}}) {
+        if (!InstalledFont(face)) {
+            EXPECT_EQ(text(face, family | 2), text("DejaVu Sans", Swiss)) << face;
+        }
+    }
 }
 
 TEST(WmfText, TextTooLargeToDrawIsLeftOutAndItsFaceStillDraws) {

@@ -47,15 +47,15 @@ std::vector<std::string> Families(FcPattern* Pattern) {
     return names;
 }
 
-// The requested family and the stand-ins fontconfig lists for it ahead of the defaults
-// of the generic families (which every unknown name gets as well).
 // The first family fontconfig offers for each generic family (of a weight and style): where
-// the defaults begin in any name's list. Found once.
+// the defaults begin in any name's list. Found once. Fantasy and cursive count too: names
+// filed under them (Impact, Comic Sans MS) get those defaults, which are other designs
+// altogether, and may be a dingbat font whose symbols sit where the letters belong.
 const std::set<std::string>& GenericHeads(int Weight, bool Italic) {
     static std::map<int, std::set<std::string>> found; // under the catalog's lock
     std::set<std::string>& heads = found[Weight * 2 + (Italic ? 1 : 0)];
     if (heads.empty()) {
-        for (const char* generic : {"sans-serif", "serif", "monospace"}) {
+        for (const char* generic : {"sans-serif", "serif", "monospace", "fantasy", "cursive"}) {
             const std::vector<std::string> defaults =
                 Families(Request(generic, Weight, Italic).get());
             if (defaults.size() > 1)
