@@ -48,6 +48,8 @@ enum : uint32_t {
     EMR_SELECTCLIPPATH = 67,
     EMR_ABORTPATH = 68,
     EMR_GDICOMMENT = 70,
+    EMR_FILLRGN = 71,
+    EMR_FRAMERGN = 72,
     EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76,
     EMR_STRETCHDIBITS = 81,
@@ -363,6 +365,54 @@ TEST(EmfClipping, RegionsInDevicePixelsCombineWithTheClip) {
     const TRGBPicture moved = Play(offset);
     EXPECT_EQ(PixelAt(moved, 50, 50), RedPixel);
     EXPECT_EQ(PixelAt(moved, 10, 10), WhitePixel);
+}
+
+// Filling and framing a region take the brush from the object table or a stock brush. The
+// frame lies inside the region, as wide and as high as the record says, and goes round the
+// region as a whole: not between the rectangles it is made of.
+TEST(EmfClipping, RegionsAreFilledAndFramedWithTableOrStockBrushes) {
+    const TBytes region = Region({{20, 20, 80, 50}, {20, 50, 80, 80}});
+    const uint32_t size = static_cast<uint32_t>(region.Size());
+    auto fill = [&](uint32_t Brush) { return Bounds().U32(size).U32(Brush).Raw(region.Data()); };
+    auto frame = [&](uint32_t Brush) {
+        return Bounds().U32(size).U32(Brush).I32(4).I32(2).Raw(region.Data());
+    };
+    struct TCase {
+        const char* Name;
+        uint32_t Type;
+        TBytes Record;
+        uint32_t Paint;
+        std::vector<std::pair<int, int>> Painted, Untouched;
+    };
+    const std::vector<std::pair<int, int>> outside = {{10, 50}, {50, 10}, {85, 50}, {50, 85}};
+    std::vector<std::pair<int, int>> inside = {{50, 50}, {25, 50}, {50, 23}, {74, 50}, {50, 76}};
+    inside.insert(inside.end(), outside.begin(), outside.end());
+    const TCase cases[] = {
+        {"fill, table brush", EMR_FILLRGN, fill(1), GreenPixel, {{50, 50}, {21, 21}}, outside},
+        {"fill, stock brush", EMR_FILLRGN, fill(BLACK_BRUSH), 0, {{50, 50}, {21, 21}}, outside},
+        {"frame, table brush",
+         EMR_FRAMERGN,
+         frame(1),
+         GreenPixel,
+         {{20, 50}, {23, 50}, {50, 20}, {50, 21}, {76, 50}, {79, 50}, {50, 78}, {50, 79}},
+         inside},
+        {"frame, stock brush",
+         EMR_FRAMERGN,
+         frame(BLACK_BRUSH),
+         0,
+         {{20, 50}, {23, 50}, {50, 20}, {50, 21}, {76, 50}, {79, 50}, {50, 78}, {50, 79}},
+         inside},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEmfBuilder b(100, 100);
+        b.Brush(1, 0, Green).Add(c.Type, c.Record);
+        const TRGBPicture picture = Play(b);
+        for (auto [x, y] : c.Painted)
+            EXPECT_EQ(PixelAt(picture, x, y), c.Paint) << x << "," << y;
+        for (auto [x, y] : c.Untouched)
+            EXPECT_EQ(PixelAt(picture, x, y), WhitePixel) << x << "," << y;
+    }
 }
 
 TEST(EmfObjects, StockObjectsAndHandlesOutOfRange) {

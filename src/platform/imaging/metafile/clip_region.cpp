@@ -14,6 +14,14 @@ TRegionHandle MakeRegion(const std::vector<cairo_rectangle_int_t>& Rects) {
         cairo_region_create_rectangles(Rects.data(), static_cast<int>(Rects.size())));
 }
 
+std::vector<cairo_rectangle_int_t> Rectangles(const cairo_region_t* Region) {
+    std::vector<cairo_rectangle_int_t> result(
+        static_cast<size_t>(cairo_region_num_rectangles(Region)));
+    for (size_t i = 0; i < result.size(); ++i)
+        cairo_region_get_rectangle(Region, static_cast<int>(i), &result[i]);
+    return result;
+}
+
 } // namespace
 
 std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectangle_int_t>& A,
@@ -37,9 +45,19 @@ std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectan
     default:
         break;
     }
-    std::vector<cairo_rectangle_int_t> result(
-        static_cast<size_t>(cairo_region_num_rectangles(a.get())));
-    for (size_t i = 0; i < result.size(); ++i)
-        cairo_region_get_rectangle(a.get(), static_cast<int>(i), &result[i]);
-    return result;
+    return Rectangles(a.get());
+}
+
+std::vector<cairo_rectangle_int_t> RegionFrame(const std::vector<cairo_rectangle_int_t>& Region,
+                                               int Width, int Height) {
+    // The inside is what stays in the region when moved by the frame's size either way.
+    TRegionHandle whole = MakeRegion(Region), inside = MakeRegion(Region);
+    const int shifts[4][2] = {{Width, 0}, {-Width, 0}, {0, Height}, {0, -Height}};
+    for (const auto& shift : shifts) {
+        TRegionHandle moved = MakeRegion(Region);
+        cairo_region_translate(moved.get(), shift[0], shift[1]);
+        cairo_region_intersect(inside.get(), moved.get());
+    }
+    cairo_region_subtract(whole.get(), inside.get());
+    return Rectangles(whole.get());
 }

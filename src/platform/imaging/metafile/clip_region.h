@@ -26,3 +26,7 @@ struct TClip {
 std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectangle_int_t>& A,
                                                   const std::vector<cairo_rectangle_int_t>& B,
                                                   int Mode);
+// The pixels of Region within Width pixels of a left or right edge of it, or within Height
+// pixels of a top or bottom edge.
+std::vector<cairo_rectangle_int_t> RegionFrame(const std::vector<cairo_rectangle_int_t>& Region,
+                                               int Width, int Height);

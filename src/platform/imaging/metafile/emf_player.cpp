@@ -34,7 +34,8 @@ class TEmfPlayer {
     TColor Color(uint32_t Value) { return ResolveColorRef(Value, Palette()); }
     // Count points of 8 (32-bit) or 4 (16-bit) bytes from At.
     std::vector<TPointD> Points(const TEmfRecord& R, size_t At, size_t Count, bool Small);
-    const TGdiObject* Object(uint32_t Index);
+    // The object at Index in the table, or the stock object Index names (made in Stock).
+    const TGdiObject* Object(uint32_t Index, TGdiObject& Stock);
     std::shared_ptr<const TMetafileImage> Bitmap(const TEmfRecord& R, size_t At, uint32_t Usage,
                                                  bool KeepAlpha = false);
     TRegion Region(const TEmfRecord& R, size_t At, uint32_t Bytes);
@@ -70,8 +71,10 @@ std::vector<TPointD> TEmfPlayer::Points(const TEmfRecord& R, size_t At, size_t C
     return points;
 }
 
-const TGdiObject* TEmfPlayer::Object(uint32_t Index) {
-    return objects_.Get(Index);
+const TGdiObject* TEmfPlayer::Object(uint32_t Index, TGdiObject& Stock) {
+    if ((Index & StockObjectFlag) == 0) return objects_.Get(Index);
+    Stock = StockObject(Index & ~StockObjectFlag);
+    return &Stock;
 }
 
 std::shared_ptr<const TMetafileImage> TEmfPlayer::Bitmap(const TEmfRecord& R, size_t At,
@@ -153,13 +156,7 @@ void TEmfPlayer::PolyDraw(const TEmfRecord& R, bool Small) {
 
 void TEmfPlayer::Select(uint32_t Index) {
     TGdiObject stock;
-    const TGdiObject* object;
-    if (Index & StockObjectFlag) {
-        stock = StockObject(Index & ~StockObjectFlag);
-        object = &stock;
-    } else {
-        object = Object(Index);
-    }
+    const TGdiObject* object = Object(Index, stock);
     if (object == nullptr) return;
     TDeviceContext& dc = p_.DC();
     switch (object->Kind) {
@@ -637,22 +634,16 @@ void TEmfPlayer::Play(const TEmfRecord& R) {
         break;
     case EMR_FILLRGN: {
         const TRegion region = Region(R, 32, R.U32(24));
-        const TGdiObject* brush = nullptr;
         TGdiObject stock;
-        const uint32_t index = R.U32(28);
-        if (index & StockObjectFlag) {
-            stock = StockObject(index & ~StockObjectFlag);
-            brush = &stock;
-        } else {
-            brush = Object(index);
-        }
+        const TGdiObject* brush = Object(R.U32(28), stock);
         if (brush != nullptr && brush->Kind == TGdiObject::Brush)
             p_.FillRegion(region, false, *brush->BrushObject);
         break;
     }
     case EMR_FRAMERGN: {
         const TRegion region = Region(R, 40, R.U32(24));
-        const TGdiObject* brush = Object(R.U32(28));
+        TGdiObject stock;
+        const TGdiObject* brush = Object(R.U32(28), stock);
         if (brush != nullptr && brush->Kind == TGdiObject::Brush)
             p_.FrameRegion(region, false, *brush->BrushObject, R.I32(32), R.I32(36));
         break;

@@ -5,12 +5,32 @@
 #include <cmath>
 
 #include "platform/imaging/graphic_errors.h"
+#include "platform/imaging/metafile/clip_region.h"
 #include "platform/imaging/metafile/painter_state.h"
 
 namespace {
 
 // Beyond this many rectangles a clip region is refused: only damaged files build them.
 constexpr size_t MaxRegionRectangles = 200000;
+
+// The rectangles of a region in output pixels, under a mapping that does not turn them.
+// Rectangles may overlap in damaged files: their union is meant.
+std::vector<cairo_rectangle_int_t> PixelRects(const TRegion& Region, const cairo_matrix_t& M) {
+    std::vector<cairo_rectangle_int_t> rects;
+    rects.reserve(Region.Rects.size());
+    auto pixel = [](double Value) {
+        return std::clamp(std::round(Value), -1.0 * Everywhere, 1.0 * Everywhere);
+    };
+    for (const TRectD& r : Region.Rects) {
+        const TPointD a = Apply(M, {r.Left, r.Top}), b = Apply(M, {r.Right, r.Bottom});
+        const double x0 = pixel(std::min(a.X, b.X)), x1 = pixel(std::max(a.X, b.X));
+        const double y0 = pixel(std::min(a.Y, b.Y)), y1 = pixel(std::max(a.Y, b.Y));
+        if (x1 > x0 && y1 > y0)
+            rects.push_back({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                             static_cast<int>(y1 - y0)});
+    }
+    return CombineRegions({}, rects, RGN_OR);
+}
 
 } // namespace
 
@@ -39,15 +59,39 @@ void TPainter::FrameRegion(const TRegion& Region, bool Logical, const TBrush& Br
                            double Height) {
     if (s_->InPath) return;
     ApplyClip();
-    // The frame is the region less the region shrunk by the stroke size: drawn as the
-    // outline of every rectangle, as wide as the stroke.
-    TPen pen;
-    pen.Color = Brush.Color;
-    pen.Style = PS_SOLID | PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER;
-    pen.Width = std::max(std::fabs(Width), std::fabs(Height));
     const int rop = dc_.Rop2;
     dc_.Rop2 = R2_COPYPEN;
-    StrokeWith(RegionPath(Region, Logical), pen);
+    const cairo_matrix_t& logical = Matrix();
+    const cairo_matrix_t m = Logical ? logical : s_->Setup.ReferenceToOutput;
+    if (AxisAligned(m) && AxisAligned(logical)) {
+        // The frame's width and height are logical units; one that is not nothing covers a
+        // pixel at least.
+        auto pixels = [](double Size, double Scale) {
+            const double size = std::fabs(Size * Scale);
+            return Size == 0
+                       ? 0
+                       : static_cast<int>(std::clamp(std::round(size), 1.0, 1.0 * Everywhere));
+        };
+        const std::vector<cairo_rectangle_int_t> frame = RegionFrame(
+            PixelRects(Region, m), pixels(Width, logical.xx), pixels(Height, logical.yy));
+        TPath path;
+        for (const cairo_rectangle_int_t& r : frame) {
+            path.MoveTo({1.0 * r.x, 1.0 * r.y});
+            path.LineTo({1.0 * r.x + r.width, 1.0 * r.y});
+            path.LineTo({1.0 * r.x + r.width, 1.0 * r.y + r.height});
+            path.LineTo({1.0 * r.x, 1.0 * r.y + r.height});
+            path.Close();
+        }
+        FillWith(path, Brush, CAIRO_FILL_RULE_WINDING);
+    } else {
+        // A turned region has no pixel rectangles: the outline of every rectangle, as wide
+        // as the frame.
+        TPen pen;
+        pen.Color = Brush.Color;
+        pen.Style = PS_SOLID | PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER;
+        pen.Width = std::max(std::fabs(Width), std::fabs(Height));
+        StrokeWith(RegionPath(Region, Logical), pen);
+    }
     dc_.Rop2 = rop;
 }
 
@@ -117,23 +161,7 @@ void TPainter::ChangeClip(const TPath* Path, const TRegion* Region, bool Logical
             shapePath = RegionPath(*Region, Logical);
             Rule = CAIRO_FILL_RULE_WINDING;
         } else {
-            rects.reserve(Region->Rects.size());
-            for (const TRectD& r : Region->Rects) {
-                TPointD a = Apply(m, {r.Left, r.Top}), b = Apply(m, {r.Right, r.Bottom});
-                const double x0 =
-                    std::clamp(std::round(std::min(a.X, b.X)), -1.0 * Everywhere, 1.0 * Everywhere);
-                const double x1 =
-                    std::clamp(std::round(std::max(a.X, b.X)), -1.0 * Everywhere, 1.0 * Everywhere);
-                const double y0 =
-                    std::clamp(std::round(std::min(a.Y, b.Y)), -1.0 * Everywhere, 1.0 * Everywhere);
-                const double y1 =
-                    std::clamp(std::round(std::max(a.Y, b.Y)), -1.0 * Everywhere, 1.0 * Everywhere);
-                if (x1 > x0 && y1 > y0)
-                    rects.push_back({static_cast<int>(x0), static_cast<int>(y0),
-                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)});
-            }
-            // Rectangles of a region may overlap in damaged files: the union is meant.
-            rects = CombineRegions({}, rects, RGN_OR);
+            rects = PixelRects(*Region, m);
         }
     }
 
