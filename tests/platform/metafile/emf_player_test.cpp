@@ -686,6 +686,63 @@ TEST(EmfRecords, DamagedRecordsStopThePictureWithTheirNumber) {
         EXPECT_EQ(MessageOf<EInvalidGraphic>([&] { Play(c.Records); }), c.Message) << c.Name;
 }
 
+// Strips across strips make a grid of far more rectangles than either has: a region that
+// would become such a grid, alone, combined with the clip or framed, is refused before it
+// is made.
+TEST(EmfClipping, RegionsThatWouldBecomeGridsAreRefused) {
+    auto strips = [](int Count, bool Across) {
+        std::vector<std::vector<int>> rects;
+        for (int i = 0; i < Count; ++i)
+            rects.push_back(Across ? std::vector<int>{0, 4 * i, 4 * Count, 4 * i + 1}
+                                   : std::vector<int>{4 * i, 0, 4 * i + 1, 4 * Count});
+        return rects;
+    };
+    auto both = [&](int Count) {
+        std::vector<std::vector<int>> rects = strips(Count, true);
+        for (const auto& r : strips(Count, false))
+            rects.push_back(r);
+        return rects;
+    };
+    const TBytes grid = Region(both(600));
+    const uint32_t gridSize = static_cast<uint32_t>(grid.Size());
+    const std::string clipText = "Invalid metafile picture: a clip region is too complex";
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<uint32_t, TBytes>> Records;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"a clip of strips across strips",
+         {{EMR_EXTSELECTCLIPRGN, SelectClipRegion(both(600), 5)}},
+         clipText},
+        {"strips down combined with a clip of strips across",
+         {{EMR_EXTSELECTCLIPRGN, SelectClipRegion(strips(600, true), 5)},
+          {EMR_EXTSELECTCLIPRGN, SelectClipRegion(strips(600, false), 3)}},
+         clipText},
+        {"a frame round strips across strips",
+         {{EMR_FRAMERGN, Bounds().U32(gridSize).U32(BLACK_BRUSH).I32(1).I32(1).Raw(grid.Data())}},
+         "Invalid metafile picture: a framed region is too complex"},
+    };
+    for (const TCase& c : cases) {
+        TEmfBuilder b(100, 100);
+        for (const auto& [type, record] : c.Records)
+            b.Add(type, record);
+        EXPECT_EQ(MessageOf<EInvalidGraphic>([&] { Play(b); }), c.Message) << c.Name;
+    }
+    // Fewer strips are a grid that is drawn.
+    TEmfBuilder few(100, 100);
+    const TBytes small = Region(both(20));
+    few.Add(EMR_FRAMERGN, Bounds()
+                              .U32(static_cast<uint32_t>(small.Size()))
+                              .U32(BLACK_BRUSH)
+                              .I32(1)
+                              .I32(1)
+                              .Raw(small.Data()));
+    const TRGBPicture picture = Play(few);
+    EXPECT_EQ(PixelAt(picture, 4, 2), 0u);
+    EXPECT_EQ(PixelAt(picture, 2, 2), WhitePixel);
+}
+
 TEST(EmfRecords, MillionsOfTinyRecordsPlayWithBoundedMemory) {
     // A million saves without restores, then a million restores: the drawing state
     // kept for them is bounded, and the picture plays.

@@ -1,5 +1,6 @@
 #include "platform/imaging/metafile/clip_region.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -48,16 +49,40 @@ std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectan
     return Rectangles(a.get());
 }
 
-std::vector<cairo_rectangle_int_t> RegionFrame(const std::vector<cairo_rectangle_int_t>& Region,
-                                               int Width, int Height) {
+size_t CombinationBound(const std::vector<cairo_rectangle_int_t>& A,
+                        const std::vector<cairo_rectangle_int_t>& B) {
+    std::vector<int> edges;
+    edges.reserve(2 * (A.size() + B.size()));
+    for (const auto* rects : {&A, &B})
+        for (const cairo_rectangle_int_t& r : *rects) {
+            edges.push_back(r.y);
+            edges.push_back(r.y + r.height);
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    size_t bound = 0;
+    for (const auto* rects : {&A, &B})
+        for (const cairo_rectangle_int_t& r : *rects)
+            bound +=
+                static_cast<size_t>(std::lower_bound(edges.begin(), edges.end(), r.y + r.height) -
+                                    std::lower_bound(edges.begin(), edges.end(), r.y));
+    return bound;
+}
+
+std::optional<std::vector<cairo_rectangle_int_t>>
+RegionFrame(const std::vector<cairo_rectangle_int_t>& Region, int Width, int Height, size_t Limit) {
     // The inside is what stays in the region when moved by the frame's size either way.
-    TRegionHandle whole = MakeRegion(Region), inside = MakeRegion(Region);
+    std::vector<cairo_rectangle_int_t> inside = Region;
     const int shifts[4][2] = {{Width, 0}, {-Width, 0}, {0, Height}, {0, -Height}};
     for (const auto& shift : shifts) {
-        TRegionHandle moved = MakeRegion(Region);
-        cairo_region_translate(moved.get(), shift[0], shift[1]);
-        cairo_region_intersect(inside.get(), moved.get());
+        std::vector<cairo_rectangle_int_t> moved = Region;
+        for (cairo_rectangle_int_t& r : moved) {
+            r.x += shift[0];
+            r.y += shift[1];
+        }
+        if (CombinationBound(inside, moved) > Limit) return std::nullopt;
+        inside = CombineRegions(inside, moved, RGN_AND);
     }
-    cairo_region_subtract(whole.get(), inside.get());
-    return Rectangles(whole.get());
+    if (CombinationBound(Region, inside) > Limit) return std::nullopt;
+    return CombineRegions(Region, inside, RGN_DIFF);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cairo.h>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/imaging/metafile/painter.h"
@@ -26,7 +28,14 @@ struct TClip {
 std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectangle_int_t>& A,
                                                   const std::vector<cairo_rectangle_int_t>& B,
                                                   int Mode);
+// The most rectangles any combination of A and B can come to, found without making it: cut
+// at every top and bottom edge of either, a combination has no more rectangles in a band
+// than A and B have there together. Strips across strips make a grid, so this can be far
+// more than A and B have.
+size_t CombinationBound(const std::vector<cairo_rectangle_int_t>& A,
+                        const std::vector<cairo_rectangle_int_t>& B);
 // The pixels of Region within Width pixels of a left or right edge of it, or within Height
-// pixels of a top or bottom edge.
-std::vector<cairo_rectangle_int_t> RegionFrame(const std::vector<cairo_rectangle_int_t>& Region,
-                                               int Width, int Height);
+// pixels of a top or bottom edge; nothing when a step of the work could come to more than
+// Limit rectangles.
+std::optional<std::vector<cairo_rectangle_int_t>>
+RegionFrame(const std::vector<cairo_rectangle_int_t>& Region, int Width, int Height, size_t Limit);

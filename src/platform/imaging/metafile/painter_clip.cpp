@@ -10,12 +10,35 @@
 
 namespace {
 
-// Beyond this many rectangles a clip region is refused: only damaged files build them.
+// Beyond this many rectangles a clip region, or a region to frame, is refused: only damaged
+// files build them. A combination that could come to more than MaxRegionWork is refused
+// before it is made (the bound is loose, a few times what usual regions come to).
 constexpr size_t MaxRegionRectangles = 200000;
+constexpr size_t MaxRegionWork = 4 * MaxRegionRectangles;
+
+constexpr const char* TooComplexClip = "Invalid metafile picture: a clip region is too complex";
+constexpr const char* TooComplexFrame = "Invalid metafile picture: a framed region is too complex";
+
+// Rects, or the picture refused with TooComplex when they are too many.
+std::vector<cairo_rectangle_int_t> Bounded(std::vector<cairo_rectangle_int_t> Rects,
+                                           const char* TooComplex) {
+    if (Rects.size() > MaxRegionRectangles) throw EInvalidGraphic(TooComplex);
+    return Rects;
+}
+
+// Regions combined, or the picture refused with TooComplex when the result has or could
+// have too many rectangles.
+std::vector<cairo_rectangle_int_t> Combined(const std::vector<cairo_rectangle_int_t>& A,
+                                            const std::vector<cairo_rectangle_int_t>& B, int Mode,
+                                            const char* TooComplex) {
+    if (CombinationBound(A, B) > MaxRegionWork) throw EInvalidGraphic(TooComplex);
+    return Bounded(CombineRegions(A, B, Mode), TooComplex);
+}
 
 // The rectangles of a region in output pixels, under a mapping that does not turn them.
 // Rectangles may overlap in damaged files: their union is meant.
-std::vector<cairo_rectangle_int_t> PixelRects(const TRegion& Region, const cairo_matrix_t& M) {
+std::vector<cairo_rectangle_int_t> PixelRects(const TRegion& Region, const cairo_matrix_t& M,
+                                              const char* TooComplex) {
     std::vector<cairo_rectangle_int_t> rects;
     rects.reserve(Region.Rects.size());
     auto pixel = [](double Value) {
@@ -29,7 +52,7 @@ std::vector<cairo_rectangle_int_t> PixelRects(const TRegion& Region, const cairo
             rects.push_back({static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                              static_cast<int>(y1 - y0)});
     }
-    return CombineRegions({}, rects, RGN_OR);
+    return Combined({}, rects, RGN_OR, TooComplex);
 }
 
 } // namespace
@@ -72,10 +95,12 @@ void TPainter::FrameRegion(const TRegion& Region, bool Logical, const TBrush& Br
                        ? 0
                        : static_cast<int>(std::clamp(std::round(size), 1.0, 1.0 * Everywhere));
         };
-        const std::vector<cairo_rectangle_int_t> frame = RegionFrame(
-            PixelRects(Region, m), pixels(Width, logical.xx), pixels(Height, logical.yy));
+        const std::optional<std::vector<cairo_rectangle_int_t>> frame =
+            RegionFrame(PixelRects(Region, m, TooComplexFrame), pixels(Width, logical.xx),
+                        pixels(Height, logical.yy), MaxRegionWork);
+        if (!frame || frame->size() > MaxRegionRectangles) throw EInvalidGraphic(TooComplexFrame);
         TPath path;
-        for (const cairo_rectangle_int_t& r : frame) {
+        for (const cairo_rectangle_int_t& r : *frame) {
             path.MoveTo({1.0 * r.x, 1.0 * r.y});
             path.LineTo({1.0 * r.x + r.width, 1.0 * r.y});
             path.LineTo({1.0 * r.x + r.width, 1.0 * r.y + r.height});
@@ -161,7 +186,7 @@ void TPainter::ChangeClip(const TPath* Path, const TRegion* Region, bool Logical
             shapePath = RegionPath(*Region, Logical);
             Rule = CAIRO_FILL_RULE_WINDING;
         } else {
-            rects = PixelRects(*Region, m);
+            rects = PixelRects(*Region, m, TooComplexClip);
         }
     }
 
@@ -197,12 +222,10 @@ void TPainter::ChangeClip(const TPath* Path, const TRegion* Region, bool Logical
             if (Mode == RGN_OR && old == nullptr) return;
             const std::vector<cairo_rectangle_int_t> present =
                 clip->HasRegion ? clip->Region : std::vector<cairo_rectangle_int_t>{Everything()};
-            clip->Region = CombineRegions(present, rects, Mode);
+            clip->Region = Combined(present, rects, Mode, TooComplexClip);
             clip->HasRegion = true;
             if (Mode == RGN_OR || Mode == RGN_XOR) clip->Shapes.clear();
         }
-        if (clip->Region.size() > MaxRegionRectangles)
-            throw EInvalidGraphic("Invalid metafile picture: a clip region is too complex");
     }
     dc_.Clip = std::move(clip);
 }
