@@ -15,14 +15,6 @@ TRegionHandle MakeRegion(const std::vector<cairo_rectangle_int_t>& Rects) {
         cairo_region_create_rectangles(Rects.data(), static_cast<int>(Rects.size())));
 }
 
-std::vector<cairo_rectangle_int_t> Rectangles(const cairo_region_t* Region) {
-    std::vector<cairo_rectangle_int_t> result(
-        static_cast<size_t>(cairo_region_num_rectangles(Region)));
-    for (size_t i = 0; i < result.size(); ++i)
-        cairo_region_get_rectangle(Region, static_cast<int>(i), &result[i]);
-    return result;
-}
-
 } // namespace
 
 std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectangle_int_t>& A,
@@ -46,7 +38,11 @@ std::vector<cairo_rectangle_int_t> CombineRegions(const std::vector<cairo_rectan
     default:
         break;
     }
-    return Rectangles(a.get());
+    std::vector<cairo_rectangle_int_t> result(
+        static_cast<size_t>(cairo_region_num_rectangles(a.get())));
+    for (size_t i = 0; i < result.size(); ++i)
+        cairo_region_get_rectangle(a.get(), static_cast<int>(i), &result[i]);
+    return result;
 }
 
 size_t CombinationBound(const std::vector<cairo_rectangle_int_t>& A,
