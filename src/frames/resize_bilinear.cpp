@@ -201,6 +201,20 @@ class TBlendedRows {
         return slot->Pixels.data();
     }
 
+    // Starts bringing in the bytes of source row Y that Row(Y) will read, a cache line at a
+    // time. A picture just decoded on another thread is seldom still in the cache, and a
+    // shrink that reads every second or third row leaves the hardware's own prefetch
+    // behind.
+    void Prefetch(int Y) const {
+        for (const auto& slot : slots_)
+            if (slot.Y == Y) return;
+        const uint8_t* row = source_.ScanLine(Y);
+        const int32_t end = plan_.NextOffset.back() + plan_.PixelBytes;
+        for (int32_t offset = plan_.NearOffset.front(); offset < end; offset += 64)
+            __builtin_prefetch(row + offset);
+        __builtin_prefetch(row + end - 1);
+    }
+
   private:
     void Blend(const uint8_t* Row, uint8_t* Out) {
         if (plan_.OnColumns) {
@@ -267,6 +281,12 @@ int IMAGE_TO_VIDEO_CLASS::ResizeBilinear(TBitmap* Source, const TRect& SourceRec
             const uint8_t* upper = blended.Row(row.Index);
             // A lower row of weight 0 adds nothing and is not worked out.
             const uint8_t* lower = row.Far == 0 ? upper : blended.Row(row.Next, upper);
+            if (y + 1 < y1) {
+                const TSample next =
+                    SampleAt(SourceRect.Top, SourceRect.Bottom, y + 1 - TargetRect.Top, ys);
+                blended.Prefetch(next.Index);
+                if (next.Far != 0) blended.Prefetch(next.Next);
+            }
             uint8_t* out = Target->ScanLine(y) + static_cast<size_t>(x0) * bytes;
             if (bytes == 3) {
                 BlendRows(upper, lower, channels, row, out);
