@@ -39,8 +39,10 @@ measure() {
 }
 
 cd "$work"
-printf '%-6s %8s %8s %6s %9s %9s %10s %10s %11s %11s\n' codec "vntrl s" "ffmpeg s" ratio \
-  "vntrl cpu" "ffmpeg cpu" "vntrl KiB" "ffmpeg KiB" "vntrl file" "ffmpeg file"
+# cpu is processor seconds (user and system); cores is cpu over wall time, how many cores a
+# tool kept busy on average.
+printf '%-6s %8s %8s %6s %9s %9s %6s %6s %10s %10s %11s %11s\n' codec "vntrl s" "ffmpeg s" ratio \
+  "vntrl cpu" "ffmpeg cpu" cores cores "vntrl KiB" "ffmpeg KiB" "vntrl file" "ffmpeg file"
 row() {
   local name=$1 code=$2
   shift 2
@@ -48,8 +50,9 @@ row() {
     -fps 25 -hcd "$code" -hew)
   read -r peer peer_mem peer_cpu < <(measure ffmpeg -v error -y -framerate 25 -i pics/img%04d.jpg \
     -vf scale=640:480:flags=bilinear "$@" "peer_$name.avi")
-  printf '%-6s %8.2f %8.2f %6.2f %9.2f %9.2f %10s %10s %11s %11s\n' "$code" "$ours" "$peer" \
-    "$(echo "$ours / $peer" | bc -l)" "$ours_cpu" "$peer_cpu" "$ours_mem" "$peer_mem" \
+  printf '%-6s %8.2f %8.2f %6.2f %9.2f %9.2f %6.2f %6.2f %10s %10s %11s %11s\n' "$code" "$ours" \
+    "$peer" "$(echo "$ours / $peer" | bc -l)" "$ours_cpu" "$peer_cpu" \
+    "$(echo "$ours_cpu / $ours" | bc -l)" "$(echo "$peer_cpu / $peer" | bc -l)" "$ours_mem" "$peer_mem" \
     "$(stat -c %s "ours_$name.avi")" "$(stat -c %s "peer_$name.avi")"
 }
 row dib DIB -c:v rawvideo -pix_fmt bgr24
