@@ -276,14 +276,17 @@ int IMAGE_TO_VIDEO_CLASS::ResizeBilinear(TBitmap* Source, const TRect& SourceRec
         const int bytes = targetFormat.BytesPerPixel();
         const size_t channels = plan.NearOffset.size() * 3;
         std::vector<uint8_t> spread(bytes == 3 ? 0 : channels); // rows of a 32-bit target
+        auto sampleOf = [&](int Y) {
+            return SampleAt(SourceRect.Top, SourceRect.Bottom, Y - TargetRect.Top, ys);
+        };
+        TSample next = sampleOf(y0);
         for (int y = y0; y < y1; ++y) {
-            const TSample row = SampleAt(SourceRect.Top, SourceRect.Bottom, y - TargetRect.Top, ys);
+            const TSample row = next;
             const uint8_t* upper = blended.Row(row.Index);
             // A lower row of weight 0 adds nothing and is not worked out.
             const uint8_t* lower = row.Far == 0 ? upper : blended.Row(row.Next, upper);
             if (y + 1 < y1) {
-                const TSample next =
-                    SampleAt(SourceRect.Top, SourceRect.Bottom, y + 1 - TargetRect.Top, ys);
+                next = sampleOf(y + 1);
                 blended.Prefetch(next.Index);
                 if (next.Far != 0) blended.Prefetch(next.Next);
             }

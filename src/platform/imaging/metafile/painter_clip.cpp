@@ -95,12 +95,12 @@ void TPainter::FrameRegion(const TRegion& Region, bool Logical, const TBrush& Br
                        ? 0
                        : static_cast<int>(std::clamp(std::round(size), 1.0, 1.0 * Everywhere));
         };
-        const std::optional<std::vector<cairo_rectangle_int_t>> frame =
+        std::optional<std::vector<cairo_rectangle_int_t>> frame =
             RegionFrame(PixelRects(Region, m, TooComplexFrame), pixels(Width, logical.xx),
                         pixels(Height, logical.yy), MaxRegionWork);
-        if (!frame || frame->size() > MaxRegionRectangles) throw EInvalidGraphic(TooComplexFrame);
+        if (!frame) throw EInvalidGraphic(TooComplexFrame);
         TPath path;
-        for (const cairo_rectangle_int_t& r : *frame) {
+        for (const cairo_rectangle_int_t& r : Bounded(std::move(*frame), TooComplexFrame)) {
             path.MoveTo({1.0 * r.x, 1.0 * r.y});
             path.LineTo({1.0 * r.x + r.width, 1.0 * r.y});
             path.LineTo({1.0 * r.x + r.width, 1.0 * r.y + r.height});
