@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/avifile/libav_library.h"
 
@@ -96,6 +97,7 @@ class TLibavcodecCompressor : public TVideoCompressor {
             scaler_ = lib_.SwsGetContext(width_, height_, source, width_, height_, target,
                                          SWS_BICUBIC, nullptr, nullptr, nullptr);
             if (scaler_ == nullptr) return false;
+            scalerInput_.resize(static_cast<size_t>(stride_) * height_ + ScalerReadsPast);
         }
 
         Output = TBitmapFormat{};
@@ -119,6 +121,10 @@ class TLibavcodecCompressor : public TVideoCompressor {
         if ((scaler_ == nullptr && !yuv_) || finished_) return AVIERR_ERROR;
         if (static_cast<uint64_t>(stride_) * height_ > Size) return AVIERR_BADPARAM;
         if (lib_.FrameMakeWritable(frame_) < 0) return AVIERR_MEMORY;
+        if (scaler_ != nullptr) {
+            std::memcpy(scalerInput_.data(), Bits, static_cast<size_t>(stride_) * height_);
+            Bits = scalerInput_.data();
+        }
         // Rows bottom-up are read from the last one with a negative stride.
         const uint8_t* top = bottomUp_ ? Bits + static_cast<size_t>(height_ - 1) * stride_ : Bits;
         const int step = bottomUp_ ? -static_cast<int>(stride_) : static_cast<int>(stride_);
@@ -220,6 +226,10 @@ class TLibavcodecCompressor : public TVideoCompressor {
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* scaler_ = nullptr;
+    // libswscale reads up to some bytes past the end of a row, and so past the end of a
+    // frame at its last row in memory: it is given a copy of the frame with room after it.
+    static constexpr size_t ScalerReadsPast = 64;
+    std::vector<uint8_t> scalerInput_;
     std::unique_ptr<TYuv420Converter> yuv_;
     uint32_t palette_[256] = {};
     int width_ = 0, height_ = 0;

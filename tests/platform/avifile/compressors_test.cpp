@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -134,6 +137,69 @@ TEST_F(Compressors, PaletteAndThirtyTwoBitFramesToo) {
             } else {
                 EXPECT_GE(Psnr(decoded, expected), c.psnrFloor - 3);
             }
+        }
+    }
+}
+
+// Room for a frame with pages no one may read on both sides of it, so that reading outside
+// the frame ends the process. Sizes of whole pages fill the room exactly.
+class GuardedFrame {
+  public:
+    explicit GuardedFrame(size_t Bytes) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t room = (Bytes + page - 1) / page * page;
+        size_ = room + 2 * page;
+        void* base = mmap(nullptr, size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<uint8_t*>(base);
+        if (mprotect(base_ + page, room, PROT_READ | PROT_WRITE) != 0) return;
+        data_ = base_ + page + room - Bytes;
+    }
+    ~GuardedFrame() {
+        if (base_ != nullptr) munmap(base_, size_);
+    }
+    GuardedFrame(const GuardedFrame&) = delete;
+    GuardedFrame& operator=(const GuardedFrame&) = delete;
+    uint8_t* data() const { return data_; }
+
+  private:
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+struct CountingSink : TChunkSink {
+    int chunks = 0;
+    HRESULT Put(const uint8_t*, uint32_t, bool) override {
+        ++chunks;
+        return AVIERR_OK;
+    }
+};
+
+// The codec libraries read ahead of where they work; a compressor gives them only what it
+// may read, whatever lies after the frame.
+TEST(CompressorInput, NothingOutsideTheFrameIsRead) {
+    for (int bits : {8, 24, 32}) {
+        const FrameSet set = FrameSet::Smooth(64, 64, bits, 3);
+        for (const CodecCase& c : AllCodecs()) {
+            SCOPED_TRACE(c.asked + " from " + std::to_string(bits) + " bits");
+            const TCompressorInfo* info = FindCompressor(Code(c.asked));
+            if (info == nullptr) continue;
+            const std::unique_ptr<TVideoCompressor> compressor = info->Create();
+            AVICOMPRESSOPTIONS options;
+            options.fccHandler = Code(c.asked);
+            TBitmapFormat output;
+            ASSERT_TRUE(compressor->Begin(set.format, options, TFrameRate{}, output));
+            const uint32_t bytes = static_cast<uint32_t>(set.frames[0].size());
+            const GuardedFrame frame(bytes);
+            ASSERT_NE(frame.data(), nullptr);
+            CountingSink sink;
+            for (const Bytes& pixels : set.frames) {
+                std::memcpy(frame.data(), pixels.data(), bytes);
+                ASSERT_EQ(compressor->Compress(frame.data(), bytes, sink), AVIERR_OK);
+            }
+            ASSERT_EQ(compressor->Finish(sink), AVIERR_OK);
+            EXPECT_EQ(sink.chunks, 3);
         }
     }
 }
