@@ -77,6 +77,8 @@ TEST(PictureReadAhead, GivesWhatLoadImageGivesPictureByPicture) {
         {"a broken picture in the middle", {jpeg, broken, png}, {0, 1, 2}},
         {"a missing picture in the middle", {bmp, missing, jpeg}, {0, 1, 2}},
         {"a broken last picture", {png, broken}, {0, 1}},
+        {"a broken first picture", {broken, jpeg, bmp}, {0, 1, 2}},
+        {"a missing first picture", {missing, png, jpeg}, {0, 1, 2}},
         {"loads out of turn", {jpeg, bmp, png, jpeg}, {0, 2, 1, 3, 3}},
     };
     for (const TCase& c : cases) {
